@@ -1,0 +1,42 @@
+#include "Application.h"
+
+#include <QFileInfo>
+#include <exception>
+
+#include "Dialogs.h"
+#include "Strings.h"
+
+QString ApplicationTitle(const QString& executablePath) {
+    QString name = QFileInfo(executablePath).fileName();
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    if (dot >= 0) name.truncate(dot);
+    if (name.size() > 1) name = name.left(1) + AsciiLower(name.mid(1));
+    return name;
+}
+
+QString ExceptionMessageText(const QString& message) {
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    title_ = ApplicationTitle(applicationFilePath());
+    setApplicationName(title_);
+}
+
+void TApplication::ShowException(const QString& message) {
+    if (dialogs_ != nullptr)
+        dialogs_->MessageBox(activeWindow(), ExceptionMessageText(message), title_, MB_ICONERROR);
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        ShowException(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        ShowException(QStringLiteral("Unknown error"));
+    }
+    return false;
+}

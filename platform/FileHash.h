@@ -1,0 +1,40 @@
+// The file-hash service: the 128-bit MD5 digest of a file's bytes, read from disk.
+// Plain C++ with no GUI, so it can run on any thread; tests and the benchmark call it directly.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+struct MSIFILEHASHINFO {
+    std::uint32_t dwFileHashInfoSize;  // must be sizeof(MSIFILEHASHINFO), 20
+    std::uint32_t dwData[4];           // the digest's 16 bytes in memory order
+};
+
+struct FileHashProgress {
+    // Called on the hashing thread after each block: bytes done, and the file's size.
+    std::function<void(std::uint64_t done, std::uint64_t total)> report;
+    // Checked between blocks; when set, hashing stops with FILEHASH_CANCELLED.
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+// Results besides 0 (success) and errno values from the system.
+constexpr unsigned FILEHASH_CANCELLED = 0x10001;
+constexpr unsigned FILEHASH_BAD_ARGUMENT = 0x10002;
+constexpr unsigned FILEHASH_IS_PIPE = 0x10003;
+constexpr unsigned FILEHASH_IS_DEVICE = 0x10004;
+constexpr unsigned FILEHASH_IS_SOCKET = 0x10005;
+
+// Digests the regular file at `path` (bytes, as the kernel knows them) into record->dwData.
+// options must be 0. Anything but a regular file is refused without reading or waiting.
+// Returns 0, or a code that FileHashErrorText explains; on failure dwData is left unchanged.
+unsigned MsiGetFileHash(const char* path, std::uint32_t options, MSIFILEHASHINFO* record,
+                        const FileHashProgress* progress = nullptr);
+
+// The reason for a result code, in the system's words ("No such file or directory", ...).
+std::string FileHashErrorText(unsigned code);
+
+// The signature of MsiGetFileHash, so the window can be handed another service in tests.
+using FileHashService = std::function<unsigned(const char*, std::uint32_t, MSIFILEHASHINFO*,
+                                               const FileHashProgress*)>;

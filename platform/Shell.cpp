@@ -1,0 +1,144 @@
+// Drops and address opening on Qt.
+#include "Shell.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+#include <cstring>
+#include <strings.h>
+
+struct DropHandle {
+    std::vector<QByteArray> paths;
+};
+
+HDROP MakeDropHandle(std::vector<QByteArray> paths) { return new DropHandle{std::move(paths)}; }
+
+unsigned DragQueryFile(HDROP drop, unsigned index, char* buffer, unsigned size) {
+    if (drop == nullptr) return 0;
+    if (index == 0xFFFFFFFFu) return static_cast<unsigned>(drop->paths.size());
+    if (index >= drop->paths.size()) return 0;
+    const QByteArray& path = drop->paths[index];
+    const auto length = static_cast<unsigned>(path.size());
+    if (buffer == nullptr) return length;
+    if (size == 0) return 0;
+    const unsigned copied = length < size - 1 ? length : size - 1;
+    std::memcpy(buffer, path.constData(), copied);
+    buffer[copied] = '\0';
+    return copied;
+}
+
+void DragFinish(HDROP drop) { delete drop; }
+
+QEvent::Type DropFilesEvent::EventType() {
+    static const auto type =
+        static_cast<QEvent::Type>(QEvent::registerEventType(QEvent::User + WM_DROPFILES));
+    return type;
+}
+
+DropFilesEvent::~DropFilesEvent() { DragFinish(drop_); }
+
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Accepts a drag of local files and posts the drop to the window, so that the file manager's
+// drag ends at once and the digesting runs afterwards.
+class DropTarget : public QObject {
+public:
+    explicit DropTarget(QWidget* window) : QObject(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::DragEnter:
+            case QEvent::DragMove: {
+                auto* drag = static_cast<QDropEvent*>(event);
+                if (!LocalPathsFromMimeData(*drag->mimeData()).empty()) {
+                    drag->acceptProposedAction();
+                } else {
+                    drag->ignore();
+                }
+                return true;
+            }
+            case QEvent::Drop: {
+                auto* drop = static_cast<QDropEvent*>(event);
+                std::vector<QByteArray> paths = LocalPathsFromMimeData(*drop->mimeData());
+                if (paths.empty()) {
+                    drop->ignore();
+                    return true;
+                }
+                drop->acceptProposedAction();
+                QCoreApplication::postEvent(watched,
+                                            new DropFilesEvent(MakeDropHandle(std::move(paths))));
+                return true;
+            }
+            default:
+                return false;
+        }
+    }
+};
+
+}  // namespace
+
+std::vector<QByteArray> LocalPathsFromUriList(const QByteArray& uriList) {
+    std::vector<QByteArray> paths;
+    for (QByteArray line : uriList.split('\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith('#')) continue;
+        if (line.size() < 7 || qstrnicmp(line.constData(), "file://", 7) != 0) return {};
+        QByteArray rest = line.mid(7);
+        const qsizetype slash = rest.indexOf('/');
+        if (slash < 0) return {};
+        const QByteArray host = rest.left(slash);
+        if (!host.isEmpty() && host.compare("localhost", Qt::CaseInsensitive) != 0) return {};
+        rest = rest.mid(slash);
+        const qsizetype fragment = rest.indexOf('#');  // not part of the path
+        if (fragment >= 0) rest.truncate(fragment);
+
+        QByteArray path;
+        for (qsizetype i = 0; i < rest.size(); ++i) {
+            const char c = rest[i];
+            if (c == '%' && i + 2 < rest.size() && HexValue(rest[i + 1]) >= 0 &&
+                HexValue(rest[i + 2]) >= 0) {
+                path.append(static_cast<char>(HexValue(rest[i + 1]) * 16 + HexValue(rest[i + 2])));
+                i += 2;
+            } else {
+                path.append(c);
+            }
+        }
+        if (path.contains('\0')) return {};
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+std::vector<QByteArray> LocalPathsFromMimeData(const QMimeData& mime) {
+    const QString uriListType = QStringLiteral("text/uri-list");
+    if (mime.hasFormat(uriListType)) return LocalPathsFromUriList(mime.data(uriListType));
+    return {};
+}
+
+void DragAcceptFiles(QWidget* window, bool accept) {
+    if (window->findChild<DropTarget*>(QString(), Qt::FindDirectChildrenOnly) == nullptr) {
+        window->installEventFilter(new DropTarget(window));
+        for (QWidget* child : window->findChildren<QWidget*>()) child->setAcceptDrops(false);
+    }
+    window->setAcceptDrops(accept);
+}
+
+bool ShellExecute(QWidget* /*owner*/, const char* verb, const QString& file,
+                  const char* /*parameters*/, const char* /*directory*/, int /*show*/) {
+    if (verb == nullptr || strcasecmp(verb, "open") != 0) return false;
+    const QUrl url(file, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QStringLiteral("https") || url.host().isEmpty())
+        return false;
+    return QDesktopServices::openUrl(url);
+}
