@@ -2,9 +2,10 @@
 // context, a 64-byte block buffer and a compression function with every step written out.
 #include "MD5.h"
 
+#include <strings.h>
+
 #include <bit>
 #include <cstring>
-#include <strings.h>
 
 #include "MD5Transform.h"
 

@@ -15,8 +15,7 @@ QString ApplicationTitle(const QString& executablePath) {
 }
 
 QString ExceptionMessageText(const QString& message) {
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
-        return message + QLatin1Char('.');
+    if (!message.isEmpty() && message.back() > QLatin1Char('.')) return message + QLatin1Char('.');
     return message;
 }
 

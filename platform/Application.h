@@ -16,7 +16,7 @@ QString ApplicationTitle(const QString& executablePath);
 QString ExceptionMessageText(const QString& message);
 
 class TApplication : public QApplication {
-public:
+  public:
     TApplication(int& argc, char** argv);
 
     QString Title() const { return title_; }
@@ -26,7 +26,7 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
-private:
+  private:
     QString title_;
     Dialogs* dialogs_ = nullptr;
 };

@@ -13,7 +13,7 @@ constexpr unsigned MB_ICONINFORMATION = 0x40;
 constexpr int IDOK = 1;
 
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
 
     // A modal box with one OK button; returns IDOK.
@@ -31,7 +31,7 @@ public:
 };
 
 class QtDialogs : public Dialogs {
-public:
+  public:
     int MessageBox(QWidget* owner, const QString& text, const QString& caption,
                    unsigned flags) override;
     bool InputQuery(QWidget* owner, const QString& caption, const QString& prompt,
@@ -41,13 +41,13 @@ public:
 
 // The window's open dialog: remembers the last chosen path and pre-fills it the next time.
 class TOpenDialog {
-public:
+  public:
     TOpenDialog(QWidget* owner, Dialogs& dialogs) : owner_(owner), dialogs_(dialogs) {}
     bool Execute() { return dialogs_.OpenFile(owner_, FileName); }
 
     QString FileName;
 
-private:
+  private:
     QWidget* owner_;
     Dialogs& dialogs_;
 };

@@ -36,5 +36,5 @@ unsigned MsiGetFileHash(const char* path, std::uint32_t options, MSIFILEHASHINFO
 std::string FileHashErrorText(unsigned code);
 
 // The signature of MsiGetFileHash, so the window can be handed another service in tests.
-using FileHashService = std::function<unsigned(const char*, std::uint32_t, MSIFILEHASHINFO*,
-                                               const FileHashProgress*)>;
+using FileHashService =
+    std::function<unsigned(const char*, std::uint32_t, MSIFILEHASHINFO*, const FileHashProgress*)>;

@@ -1,6 +1,8 @@
 // Drops and address opening on Qt.
 #include "Shell.h"
 
+#include <strings.h>
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDropEvent>
@@ -8,13 +10,14 @@
 #include <QUrl>
 #include <QWidget>
 #include <cstring>
-#include <strings.h>
 
 struct DropHandle {
     std::vector<QByteArray> paths;
 };
 
-HDROP MakeDropHandle(std::vector<QByteArray> paths) { return new DropHandle{std::move(paths)}; }
+HDROP MakeDropHandle(std::vector<QByteArray> paths) {
+    return new DropHandle{std::move(paths)};
+}
 
 unsigned DragQueryFile(HDROP drop, unsigned index, char* buffer, unsigned size) {
     if (drop == nullptr) return 0;
@@ -30,7 +33,9 @@ unsigned DragQueryFile(HDROP drop, unsigned index, char* buffer, unsigned size) 
     return copied;
 }
 
-void DragFinish(HDROP drop) { delete drop; }
+void DragFinish(HDROP drop) {
+    delete drop;
+}
 
 QEvent::Type DropFilesEvent::EventType() {
     static const auto type =
@@ -38,7 +43,9 @@ QEvent::Type DropFilesEvent::EventType() {
     return type;
 }
 
-DropFilesEvent::~DropFilesEvent() { DragFinish(drop_); }
+DropFilesEvent::~DropFilesEvent() {
+    DragFinish(drop_);
+}
 
 namespace {
 
@@ -52,10 +59,11 @@ int HexValue(char c) {
 // Accepts a drag of local files and posts the drop to the window, so that the file manager's
 // drag ends at once and the digesting runs afterwards.
 class DropTarget : public QObject {
-public:
-    explicit DropTarget(QWidget* window) : QObject(window) {}
+  public:
+    explicit DropTarget(QWidget* window) : QObject(window) { setObjectName(Name()); }
+    static QString Name() { return QStringLiteral("DropTarget"); }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
             case QEvent::DragEnter:
@@ -127,7 +135,7 @@ std::vector<QByteArray> LocalPathsFromMimeData(const QMimeData& mime) {
 }
 
 void DragAcceptFiles(QWidget* window, bool accept) {
-    if (window->findChild<DropTarget*>(QString(), Qt::FindDirectChildrenOnly) == nullptr) {
+    if (window->findChild<QObject*>(DropTarget::Name(), Qt::FindDirectChildrenOnly) == nullptr) {
         window->installEventFilter(new DropTarget(window));
         for (QWidget* child : window->findChildren<QWidget*>()) child->setAcceptDrops(false);
     }

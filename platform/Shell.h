@@ -33,7 +33,7 @@ void DragAcceptFiles(QWidget* window, bool accept);
 
 // The posted message of a drop. The receiver takes the handle and must DragFinish it.
 class DropFilesEvent : public QEvent {
-public:
+  public:
     static QEvent::Type EventType();
     explicit DropFilesEvent(HDROP drop) : QEvent(EventType()), drop_(drop) {}
     ~DropFilesEvent() override;
@@ -43,7 +43,7 @@ public:
         return drop;
     }
 
-private:
+  private:
     HDROP drop_;
 };
 

@@ -24,9 +24,13 @@ constexpr int kEdit1RightMargin = 54;
 constexpr int kProgressDelayMs = 500;
 constexpr int kProgressUpdateMs = 100;
 
-QString Caption() { return QStringLiteral("Veritab"); }
+QString Caption() {
+    return QStringLiteral("Veritab");
+}
 
-QString MiB(double bytes) { return QString::number(bytes / (1024.0 * 1024.0), 'f', 1); }
+QString MiB(double bytes) {
+    return QString::number(bytes / (1024.0 * 1024.0), 'f', 1);
+}
 
 }  // namespace
 
@@ -42,10 +46,9 @@ QByteArray TextForDigest(const QPlainTextEdit& box) {
 QStringList DigestDecimalLines(const MD5Digest& digest) {
     QStringList lines;
     for (int i = 0; i < 4; ++i) {
-        const std::uint32_t word = std::uint32_t{digest[4 * i]} |
-                                   std::uint32_t{digest[4 * i + 1]} << 8 |
-                                   std::uint32_t{digest[4 * i + 2]} << 16 |
-                                   std::uint32_t{digest[4 * i + 3]} << 24;
+        const std::uint32_t word =
+            std::uint32_t{digest[4 * i]} | std::uint32_t{digest[4 * i + 1]} << 8 |
+            std::uint32_t{digest[4 * i + 2]} << 16 | std::uint32_t{digest[4 * i + 3]} << 24;
         lines << QString::number(static_cast<std::int32_t>(word));
     }
     return lines;
@@ -83,6 +86,7 @@ TOstrelveritab::TOstrelveritab(Dialogs& dialogs, FileHashService hashService, QW
     Label2->setPalette(linkPalette);
     Label2->setText(QString::fromUtf8(VersionInfo::WebAddress));
     Label2->adjustSize();
+    Label1->setText(QStringLiteral("    "));  // the layout file cannot hold a text of spaces only
     Label1->adjustSize();
 
     connect(Label2, &TLinkLabel::clicked, this, &TOstrelveritab::Label2Click);
@@ -135,8 +139,7 @@ void TOstrelveritab::Button5Click() {
 }
 
 void TOstrelveritab::CheckBox1Click() {
-    Edit1->setText(CheckBox1->isChecked() ? AsciiUpper(Edit1->text())
-                                          : AsciiLower(Edit1->text()));
+    Edit1->setText(CheckBox1->isChecked() ? AsciiUpper(Edit1->text()) : AsciiLower(Edit1->text()));
     Edit1->setCursorPosition(0);
 }
 
@@ -167,11 +170,11 @@ bool TOstrelveritab::HashFile(QByteArray path) {
         ClearDigest();
         setToolTip(QString());
         if (result == FILEHASH_CANCELLED) return false;
-        dialogs_.MessageBox(this,
-                            QStringLiteral("Cannot digest the file \"%1\": %2.")
-                                .arg(QFile::decodeName(path),
-                                     QString::fromLocal8Bit(FileHashErrorText(result))),
-                            Caption(), MB_ICONERROR);
+        dialogs_.MessageBox(
+            this,
+            QStringLiteral("Cannot digest the file \"%1\": %2.")
+                .arg(QFile::decodeName(path), QString::fromLocal8Bit(FileHashErrorText(result))),
+            Caption(), MB_ICONERROR);
         return true;
     }
     setToolTip(QFile::decodeName(path));
@@ -230,11 +233,11 @@ unsigned TOstrelveritab::RunFileHash(const QByteArray& path, MSIFILEHASHINFO& re
         auto update = [&] {
             const double bytesDone = static_cast<double>(done.load(std::memory_order_relaxed));
             const double bytesTotal = static_cast<double>(total.load(std::memory_order_relaxed));
-            const double seconds = static_cast<double>(clock.elapsed()) / 1000.0 +
-                                   kProgressDelayMs / 1000.0;
-            dialog.setLabelText(QStringLiteral("Digesting \"%1\"\n%2 MiB of %3 MiB, %4 MiB/s")
-                                    .arg(name, MiB(bytesDone), MiB(bytesTotal),
-                                         MiB(bytesDone / seconds)));
+            const double seconds =
+                static_cast<double>(clock.elapsed()) / 1000.0 + kProgressDelayMs / 1000.0;
+            dialog.setLabelText(
+                QStringLiteral("Digesting \"%1\"\n%2 MiB of %3 MiB, %4 MiB/s")
+                    .arg(name, MiB(bytesDone), MiB(bytesTotal), MiB(bytesDone / seconds)));
             if (bytesTotal > 0) dialog.setValue(static_cast<int>(1000.0 * bytesDone / bytesTotal));
         };
         update();
@@ -258,8 +261,8 @@ unsigned TOstrelveritab::RunFileHash(const QByteArray& path, MSIFILEHASHINFO& re
 
 void TOstrelveritab::Button4Click() {
     QString reference;
-    if (!dialogs_.InputQuery(this, Caption(), QStringLiteral("Please paste the reference file hash."),
-                             reference))
+    if (!dialogs_.InputQuery(this, Caption(),
+                             QStringLiteral("Please paste the reference file hash."), reference))
         return;
     const bool matches = AsciiUpper(reference) == AsciiUpper(Edit1->text());
     const QString verdict = matches ? QStringLiteral("matches.") : QStringLiteral("differs.");
@@ -268,13 +271,15 @@ void TOstrelveritab::Button4Click() {
 }
 
 void TOstrelveritab::Button2Click() {
-    const QString notice = QStringLiteral("Veritab, copyright (C) %1").arg(
-                               QString::fromUtf8(VersionInfo::CopyrightYears)) +
+    const QString notice = QStringLiteral("Veritab, copyright (C) %1")
+                               .arg(QString::fromUtf8(VersionInfo::CopyrightYears)) +
                            QStringLiteral("\n\r") + QString::fromUtf8(VersionInfo::CompanyName);
     dialogs_.MessageBox(this, notice, Caption(), MB_ICONINFORMATION);
 }
 
-void TOstrelveritab::Button3Click() { QCoreApplication::quit(); }
+void TOstrelveritab::Button3Click() {
+    QCoreApplication::quit();
+}
 
 void TOstrelveritab::Label2Click() {
     ShellExecute(this, "OPEN", Label2->text(), nullptr, nullptr, SW_SHOW);

@@ -25,7 +25,7 @@ QString FileNamePart(const QString& path);
 
 class TOstrelveritab : public QWidget, public Ui::TOstrelveritab {
     Q_OBJECT
-public:
+  public:
     explicit TOstrelveritab(Dialogs& dialogs, FileHashService hashService = MsiGetFileHash,
                             QWidget* parent = nullptr);
 
@@ -42,10 +42,10 @@ public:
     // The posted message of a drop: digests every dropped file in order, then releases it.
     void WMDropFiles(HDROP drop);
 
-protected:
+  protected:
     bool event(QEvent* event) override;
 
-private:
+  private:
     // Digests one file and shows the result; returns false when the user cancelled.
     bool HashFile(QByteArray path);
     // Runs the file-hash service off this thread while the window keeps painting, with a

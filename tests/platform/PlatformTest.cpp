@@ -1,0 +1,216 @@
+// The platform layer: drop handles and drops, opening an address, the application object.
+#include <QDesktopServices>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QUrl>
+#include <stdexcept>
+
+#include "Application.h"
+#include "ScriptedDialogs.h"
+#include "Shell.h"
+#include "Strings.h"
+
+using Paths = std::vector<QByteArray>;
+Q_DECLARE_METATYPE(Paths)
+
+namespace {
+
+// Records the drop messages a window receives.
+class DropReceiver : public QWidget {
+  public:
+    std::vector<Paths> drops;
+
+  protected:
+    bool event(QEvent* event) override {
+        if (event->type() != DropFilesEvent::EventType()) return QWidget::event(event);
+        HDROP drop = static_cast<DropFilesEvent*>(event)->TakeHandle();
+        Paths paths;
+        const unsigned count = DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0);
+        for (unsigned i = 0; i < count; ++i) {
+            QByteArray path(DragQueryFile(drop, i, nullptr, 0) + 1, '\0');
+            path.truncate(DragQueryFile(drop, i, path.data(), static_cast<unsigned>(path.size())));
+            paths.push_back(path);
+        }
+        DragFinish(drop);
+        drops.push_back(paths);
+        return true;
+    }
+};
+
+class Thrower : public QObject {
+  protected:
+    bool event(QEvent*) override { throw std::runtime_error("The disk is on fire"); }
+};
+
+class UrlRecorder : public QObject {
+    Q_OBJECT
+  public:
+    QList<QUrl> opened;
+  public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+}  // namespace
+
+class PlatformTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void dropHandleAnswersCountLengthAndCopy() {
+        HDROP drop = MakeDropHandle({QByteArray("/tmp/a"), QByteArray("/tmp/\xff\xfe")});
+        QCOMPARE(DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0), 2u);
+        QCOMPARE(DragQueryFile(drop, 1, nullptr, 0), 7u);
+        char buffer[8];
+        std::memset(buffer, 'x', sizeof buffer);
+        QCOMPARE(DragQueryFile(drop, 1, buffer, 8), 7u);
+        QCOMPARE(QByteArray(buffer), QByteArray("/tmp/\xff\xfe"));
+        // A short buffer gets what fits and its terminating zero.
+        QCOMPARE(DragQueryFile(drop, 0, buffer, 4), 3u);
+        QCOMPARE(QByteArray(buffer), QByteArray("/tm"));
+        QCOMPARE(DragQueryFile(drop, 2, nullptr, 0), 0u);
+        DragFinish(drop);
+    }
+
+    void uriListToLocalPaths_data() {
+        QTest::addColumn<QByteArray>("uriList");
+        QTest::addColumn<Paths>("paths");
+        QTest::newRow("one file") << QByteArray("file:///home/u/a.txt\r\n")
+                                  << Paths{"/home/u/a.txt"};
+        QTest::newRow("percent-encoded name that is not UTF-8")
+            << QByteArray("file:///tmp/%FF%fe%20x.bin") << Paths{"/tmp/\xff\xfe x.bin"};
+        QTest::newRow("localhost, comments and several files in order")
+            << QByteArray("# from a file manager\r\nfile://localhost/a\r\nfile:///b\r\n")
+            << Paths{"/a", "/b"};
+        QTest::newRow("a web link is refused") << QByteArray("https://example.org/x") << Paths{};
+        QTest::newRow("a file among web links refuses the whole drop")
+            << QByteArray("file:///a\r\nhttp://example.org/\r\n") << Paths{};
+        QTest::newRow("a file on another host is refused")
+            << QByteArray("file://server/share/a") << Paths{};
+        QTest::newRow("an encoded zero byte is refused") << QByteArray("file:///a%00b") << Paths{};
+        QTest::newRow("an empty list") << QByteArray("") << Paths{};
+    }
+    void uriListToLocalPaths() {
+        QFETCH(QByteArray, uriList);
+        QFETCH(Paths, paths);
+        QCOMPARE(LocalPathsFromUriList(uriList), paths);
+    }
+
+    void windowTakesFileDropsAnywhereAndRefusesText() {
+        DropReceiver window;
+        auto* box = new QPlainTextEdit(&window);
+        DragAcceptFiles(&window, true);
+        QVERIFY(window.acceptDrops());
+        QVERIFY(!box->acceptDrops() && !box->viewport()->acceptDrops());
+
+        QMimeData text;
+        text.setText(QStringLiteral("just text"));
+        QDragEnterEvent textEnter(QPoint(1, 1), Qt::CopyAction, &text, Qt::LeftButton,
+                                  Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &textEnter);
+        QVERIFY(!textEnter.isAccepted());
+
+        QMimeData files;
+        files.setData(QStringLiteral("text/uri-list"),
+                      "file:///tmp/one\r\nfile:///tmp/tw%C3%B6\r\n");
+        QDragEnterEvent enter(QPoint(1, 1), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(1, 1), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &drop);
+        QVERIFY(drop.isAccepted());
+        // The drop arrives as a posted message, after the drag has ended.
+        QVERIFY(window.drops.empty());
+        QTRY_COMPARE(window.drops.size(), size_t{1});
+        QCOMPARE(window.drops[0], (Paths{"/tmp/one", "/tmp/tw\xc3\xb6"}));
+
+        DragAcceptFiles(&window, false);
+        QVERIFY(!window.acceptDrops());
+    }
+
+    void shellExecuteOpensOnlyHttpsWithTheOpenVerb() {
+        UrlRecorder recorder;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &recorder, "open");
+        QVERIFY(ShellExecute(nullptr, "OPEN", QStringLiteral("https://example.org/a"), nullptr,
+                             nullptr, SW_SHOW));
+        QVERIFY(!ShellExecute(nullptr, "OPEN", QStringLiteral("http://example.org/"), nullptr,
+                              nullptr, SW_SHOW));
+        QVERIFY(!ShellExecute(nullptr, "OPEN", QStringLiteral("file:///etc/passwd"), nullptr,
+                              nullptr, SW_SHOW));
+        QVERIFY(!ShellExecute(nullptr, "PRINT", QStringLiteral("https://example.org/"), nullptr,
+                              nullptr, SW_SHOW));
+        QCOMPARE(recorder.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/a"))});
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    }
+
+    void applicationTitle_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("plain name")
+            << QStringLiteral("/usr/bin/veritab") << QStringLiteral("veritab");
+        QTest::newRow("cut at the first dot")
+            << QStringLiteral("/opt/My.Tool.bin") << QStringLiteral("My");
+        QTest::newRow("the rest in lower case")
+            << QStringLiteral("/opt/VERITAB.EXE") << QStringLiteral("Veritab");
+        QTest::newRow("only ASCII letters change")
+            << QStringLiteral("/opt/ÄÖx") << QStringLiteral("ÄÖx");
+    }
+    void applicationTitle() {
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        QCOMPARE(ApplicationTitle(path), title);
+    }
+
+    void exceptionMessageText_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a letter at the end gets a full stop")
+            << QStringLiteral("Out of memory") << QStringLiteral("Out of memory.");
+        QTest::newRow("a full stop stays alone")
+            << QStringLiteral("Done.") << QStringLiteral("Done.");
+        QTest::newRow("marks that sort before the full stop stay")
+            << QStringLiteral("Stop!") << QStringLiteral("Stop!");
+        QTest::newRow("a closing parenthesis stays")
+            << QStringLiteral("Failed (disk)") << QStringLiteral("Failed (disk)");
+        QTest::newRow("a digit gets a full stop")
+            << QStringLiteral("Error 5") << QStringLiteral("Error 5.");
+        QTest::newRow("empty stays empty") << QStringLiteral("") << QStringLiteral("");
+    }
+    void exceptionMessageText() {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(ExceptionMessageText(message), shown);
+    }
+
+    void escapedExceptionShowsAnErrorBoxAndTheProgramGoesOn() {
+        auto* application = static_cast<TApplication*>(QCoreApplication::instance());
+        ScriptedDialogs dialogs;
+        application->SetDialogs(&dialogs);
+        Thrower thrower;
+        QEvent event(QEvent::User);
+        QCoreApplication::sendEvent(&thrower, &event);
+        application->SetDialogs(nullptr);
+
+        QCOMPARE(dialogs.asked.size(), size_t{1});
+        QCOMPARE(dialogs.asked[0].text, QStringLiteral("The disk is on fire."));
+        QCOMPARE(dialogs.asked[0].caption, QStringLiteral("platform_tests"));
+        QCOMPARE(dialogs.asked[0].flags, MB_ICONERROR);
+        // Still running: events are delivered as before.
+        QCoreApplication::processEvents();
+    }
+
+    void asciiCaseMappingLeavesOtherLettersAlone() {
+        QCOMPARE(AsciiUpper(QStringLiteral("abz ä ß ı")), QStringLiteral("ABZ ä ß ı"));
+        QCOMPARE(AsciiLower(QStringLiteral("ABZ Ä İ")), QStringLiteral("abz Ä İ"));
+    }
+};
+
+int main(int argc, char** argv) {
+    TApplication application(argc, argv);
+    PlatformTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "PlatformTest.moc"

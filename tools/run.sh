@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Veritab and starts it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/setup.sh
+
+ensure_packages "${RUN_PACKAGES[@]}"
+build build-run -DCMAKE_BUILD_TYPE=Release -DVERITAB_TESTS=OFF -DVERITAB_BENCH=OFF
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    echo "Veritab is a desktop program and there is no display here (DISPLAY and WAYLAND_DISPLAY are unset)." >&2
+    echo "Start it from a graphical session, or under a virtual one: xvfb-run -a build-run/veritab" >&2
+    exit 1
+fi
+exec build-run/veritab
