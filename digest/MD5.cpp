@@ -7,8 +7,6 @@
 #include <bit>
 #include <cstring>
 
-#include "MD5Transform.h"
-
 const char HexDigits[17] = "0123456789ABCDEF";
 
 namespace {
@@ -93,10 +91,6 @@ void MD5Final(MD5Context& context, MD5Digest& digest) {
     std::memcpy(digest.data(), context.State, 16);
     // explicit_bzero, because a plain memset of a context about to die may be optimised away.
     explicit_bzero(&context, sizeof context);
-}
-
-void MD5Transform(MD5Context& context, const std::uint8_t* block) {
-    MD5TransformPortable(context.State, block);
 }
 
 void MD5OfBuffer(const void* data, std::uint32_t length, MD5Digest& digest) {

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -296,6 +298,29 @@ class WindowTest : public QObject {
         QCOMPARE(window->Label1->text(), QString());
         QCOMPARE(window->toolTip(), QString());
         ExpectDigestOf("Insert Text here ..");
+    }
+
+    void theLastFilesPathShowsAsTooltipOverEveryControl() {
+        QTemporaryDir dir;
+        const QString path = WriteFile(dir, QStringLiteral("tip.txt"), "tip");
+        dialogs->openAnswers = {path};
+        window->Button1Click();
+        window->Button4->setEnabled(false);  // a disabled control passes the request on too
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 window, window->Memo1, window->Memo2->viewport(), window->Edit1, window->Button4,
+                 window->Button5, window->CheckBox1, window->Label2}) {
+            QHelpEvent request(QEvent::ToolTip, QPoint(2, 2), control->mapToGlobal(QPoint(2, 2)));
+            QApplication::sendEvent(control, &request);
+            QTRY_VERIFY2(QToolTip::isVisible(), qPrintable(control->objectName()));
+            QCOMPARE(QToolTip::text(), path);
+            QToolTip::hideText();
+            QTRY_VERIFY(!QToolTip::isVisible());
+        }
+        window->Button5Click();  // clears the path: no tooltip any more
+        QHelpEvent request(QEvent::ToolTip, QPoint(2, 2), window->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(window->Memo1, &request);
+        QTest::qWait(50);
+        QVERIFY(!QToolTip::isVisible());
     }
 
     void anExceptionInAHandlerReachesTheErrorBox() {

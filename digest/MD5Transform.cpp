@@ -1,10 +1,10 @@
-// The MD5 compression in portable C++: 64 steps written out with their constants in line.
+// The MD5 compression: 64 steps written out with their constants in line.
 // Each step adds the message word and constant first, because they do not depend on the previous
 // step; the term that needs the newest word (b) comes last, which shortens the critical path.
 #include <bit>
 #include <cstring>
 
-#include "MD5Transform.h"
+#include "MD5.h"
 
 // F(b, c, d) = (b & c) | (~b & d), computed as d ^ (b & (c ^ d)).
 #define STEP_F(a, b, c, d, x, t, s) \
@@ -30,9 +30,10 @@
     a += (c) ^ ((b) | ~(d));        \
     a = std::rotl(a, s) + (b);
 
-void MD5TransformPortable(std::uint32_t state[4], const std::uint8_t* block) {
+void MD5Transform(MD5Context& context, const std::uint8_t* block) {
     std::uint32_t x[16];
     std::memcpy(x, block, sizeof x);  // the caller has put the words in little-endian order
+    std::uint32_t* state = context.State;
     std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
 
     // Round 1
