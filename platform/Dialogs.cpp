@@ -12,7 +12,13 @@ int QtDialogs::MessageBox(QWidget* owner, const QString& text, const QString& ca
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     if ((flags & 0xF0) == MB_ICONERROR) icon = QMessageBox::Critical;
     if ((flags & 0xF0) == MB_ICONINFORMATION) icon = QMessageBox::Information;
-    QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
+    // Lines may be separated by LF CR, LF or CR LF; each shows as one line break.
+    QString shown = text;
+    shown.replace(QStringLiteral("\n\r"), QStringLiteral("\n"))
+        .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QMessageBox box(icon, caption, shown, QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);
     box.exec();
     return IDOK;
 }
