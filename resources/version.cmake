@@ -4,7 +4,7 @@ set(VERITAB_PRODUCT_VERSION "1.0.0.0")
 set(VERITAB_DESCRIPTION "Veritab")
 set(VERITAB_MAKER "The Veritab developers")
 set(VERITAB_COPYRIGHT_YEARS "2026")
-set(VERITAB_APP_ID "org.veritab.Veritab")
+set(VERITAB_APP_ID "org.example.Veritab")
 set(VERITAB_RELEASE_DATE "2026-12-15")
 set(VERITAB_WEB_ADDRESS "https://veritab.example.org/" CACHE STRING
     "The maker's web address shown by the window's link")

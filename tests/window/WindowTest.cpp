@@ -1,15 +1,18 @@
 // The main window through its controls, with scripted dialogs and a scripted browser.
+#include <QAccessible>
 #include <QDesktopServices>
 #include <QFile>
+#include <QHelpEvent>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
-#include <QHelpEvent>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -214,6 +217,39 @@ class WindowTest : public QObject {
             QTest::keyClick(focus, Qt::Key_Tab);
         }
         QCOMPARE(visited, order);
+    }
+
+    void screenReadersNameWhatEachBoxHolds_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("the text box")
+            << QStringLiteral("Memo2") << QStringLiteral("Text to digest");
+        QTest::newRow("the decimal words")
+            << QStringLiteral("Memo1") << QStringLiteral("Digest as four signed decimal words");
+        QTest::newRow("the hexadecimal digest")
+            << QStringLiteral("Edit1") << QStringLiteral("Digest in hexadecimal");
+        QTest::newRow("the file name")
+            << QStringLiteral("Label1") << QStringLiteral("Name of the chosen file");
+        QTest::newRow("a button says its caption")
+            << QStringLiteral("Button5") << QStringLiteral("Calculate");
+    }
+    void screenReadersNameWhatEachBoxHolds() {
+        QFETCH(QString, control);
+        QFETCH(QString, name);
+        QAccessibleInterface* accessible =
+            QAccessible::queryAccessibleInterface(window->findChild<QWidget*>(control));
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), name);
+    }
+
+    void theIconIs32By32In16Colours() {
+        const QImage icon(QStringLiteral(":/MAINICON.xpm"));
+        QCOMPARE(icon.size(), QSize(32, 32));
+        QSet<QRgb> colours;
+        for (int y = 0; y < icon.height(); ++y)
+            for (int x = 0; x < icon.width(); ++x) colours.insert(icon.pixel(x, y));
+        QVERIFY2(colours.size() <= 16, qPrintable(QString::number(colours.size())));
+        QVERIFY(!QApplication::windowIcon().isNull());
     }
 
     void focusStartsOnSelectFile() {
@@ -566,6 +602,8 @@ class WindowTest : public QObject {
 
 int main(int argc, char** argv) {
     TApplication application(argc, argv);
+    Q_INIT_RESOURCE(veritab);
+    application.setWindowIcon(QIcon(QStringLiteral(":/MAINICON.xpm")));
     WindowTest test;
     return QTest::qExec(&test, argc, argv);
 }
