@@ -16,3 +16,9 @@ echo "== Build and tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 build build-asan -DCMAKE_BUILD_TYPE=Debug -DVERITAB_SANITIZE=ON -DVERITAB_BENCH=OFF -DVERITAB_WERROR=ON
 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
     UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure
+
+echo "== Differential fuzzing of the MD5 unit against OpenSSL (libFuzzer, 30 seconds)"
+build build-fuzz -DVERITAB_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+corpus=$(mktemp -d)
+build-fuzz/md5_fuzz -max_total_time=30 -print_final_stats=0 "$corpus" 2>&1 | tail -n 1
+rm -rf "$corpus"

@@ -1,6 +1,7 @@
 // The program entry: the application object, the one main window, the message loop.
 #include <QIcon>
 
+#include "AppIcon.h"
 #include "Application.h"
 #include "Dialogs.h"
 #include "Unit1.h"
@@ -8,8 +9,7 @@
 
 int main(int argc, char** argv) {
     TApplication application(argc, argv);
-    Q_INIT_RESOURCE(veritab);
-    application.setWindowIcon(QIcon(QStringLiteral(":/MAINICON.xpm")));
+    application.setWindowIcon(QIcon(AppIcon()));
     application.setApplicationVersion(QString::fromUtf8(VersionInfo::FileVersion));
     QGuiApplication::setDesktopFileName(QString::fromUtf8(VersionInfo::AppId));
     QtDialogs dialogs;

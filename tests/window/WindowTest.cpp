@@ -17,6 +17,7 @@
 #include <memory>
 #include <thread>
 
+#include "AppIcon.h"
 #include "Application.h"
 #include "ReferenceMD5.h"
 #include "ScriptedDialogs.h"
@@ -243,13 +244,12 @@ class WindowTest : public QObject {
     }
 
     void theIconIs32By32In16Colours() {
-        const QImage icon(QStringLiteral(":/MAINICON.xpm"));
+        const QImage icon = AppIcon().toImage();
         QCOMPARE(icon.size(), QSize(32, 32));
         QSet<QRgb> colours;
         for (int y = 0; y < icon.height(); ++y)
             for (int x = 0; x < icon.width(); ++x) colours.insert(icon.pixel(x, y));
         QVERIFY2(colours.size() <= 16, qPrintable(QString::number(colours.size())));
-        QVERIFY(!QApplication::windowIcon().isNull());
     }
 
     void focusStartsOnSelectFile() {
@@ -602,8 +602,6 @@ class WindowTest : public QObject {
 
 int main(int argc, char** argv) {
     TApplication application(argc, argv);
-    Q_INIT_RESOURCE(veritab);
-    application.setWindowIcon(QIcon(QStringLiteral(":/MAINICON.xpm")));
     WindowTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -1,0 +1,9 @@
+// The application icon, compiled into the program: showing it reads no file and loads no
+// image plugin, which keeps start-up short.
+#pragma once
+
+#include <QPixmap>
+
+#include "veritab.xpm"
+
+inline QPixmap AppIcon() { return QPixmap(veritab_xpm); }
