@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "Application.h"
+#include "ScriptedBrowser.h"
 #include "ScriptedDialogs.h"
 #include "Shell.h"
 #include "Strings.h"
@@ -42,14 +43,6 @@ class DropReceiver : public QWidget {
 class Thrower : public QObject {
   protected:
     bool event(QEvent*) override { throw std::runtime_error("The disk is on fire"); }
-};
-
-class UrlRecorder : public QObject {
-    Q_OBJECT
-  public:
-    QList<QUrl> opened;
-  public slots:
-    void open(const QUrl& url) { opened << url; }
 };
 
 }  // namespace
@@ -129,7 +122,7 @@ class PlatformTest : public QObject {
     }
 
     void shellExecuteOpensOnlyHttpsWithTheOpenVerb() {
-        UrlRecorder recorder;
+        ScriptedBrowser recorder;
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &recorder, "open");
         QVERIFY(ShellExecute(nullptr, "OPEN", QStringLiteral("https://example.org/a"), nullptr,

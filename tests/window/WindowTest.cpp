@@ -20,6 +20,7 @@
 #include "AppIcon.h"
 #include "Application.h"
 #include "ReferenceMD5.h"
+#include "ScriptedBrowser.h"
 #include "ScriptedDialogs.h"
 #include "Unit1.h"
 
@@ -46,14 +47,6 @@ QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     file.write(content);
     return file.fileName();
 }
-
-class UrlRecorder : public QObject {
-    Q_OBJECT
-  public:
-    QList<QUrl> opened;
-  public slots:
-    void open(const QUrl& url) { opened << url; }
-};
 
 }  // namespace
 
@@ -587,7 +580,7 @@ class WindowTest : public QObject {
     }
 
     void theLinkOpensTheAddressOncePerClickAndTurnsPurple() {
-        UrlRecorder browser;
+        ScriptedBrowser browser;
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
         const QUrl address(window->Label2->text());
         QTest::mouseClick(window->Label2, Qt::LeftButton);

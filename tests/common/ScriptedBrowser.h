@@ -1,0 +1,15 @@
+// Takes the place of the web browser: registered as the handler of a URL scheme, it records
+// every address the program asks to open.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QUrl>
+
+class ScriptedBrowser : public QObject {
+    Q_OBJECT
+  public:
+    QList<QUrl> opened;
+  public slots:
+    void open(const QUrl& url) { opened << url; }
+};
