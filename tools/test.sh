@@ -10,7 +10,8 @@ export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)
 
 echo "== Build and tests"
 build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVERITAB_WERROR=ON
-ctest --test-dir build --output-on-failure
+# The normal build also digests a sparse file larger than 4 GiB against md5sum.
+VERITAB_SLOW_TESTS=1 ctest --test-dir build --output-on-failure
 
 echo "== Build and tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 build build-asan -DCMAKE_BUILD_TYPE=Debug -DVERITAB_SANITIZE=ON -DVERITAB_BENCH=OFF -DVERITAB_WERROR=ON

@@ -41,6 +41,39 @@ QString ExpectedHex(const QByteArray& bytes) {
         ReferenceMD5Hex(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
+// A file-hash service that takes as long as it is let: it reports progress until cancelled.
+unsigned SlowService(const char*, std::uint32_t, MSIFILEHASHINFO*,
+                     const FileHashProgress* progress) {
+    for (std::uint64_t done = 0;; done += 1 << 20) {
+        if (progress->cancel->load()) return FILEHASH_CANCELLED;
+        progress->report(done, std::uint64_t{1} << 40);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// Clicks Cancel on the progress dialog as soon as it shows.
+class ProgressCanceller : public QObject {
+  public:
+    explicit ProgressCanceller(QWidget* window) {
+        connect(&timer_, &QTimer::timeout, this, [this, window] {
+            auto* progress = window->findChild<QProgressDialog*>(QStringLiteral("HashProgress"));
+            if (progress && progress->isVisible() && !shown) {
+                shown = progress;
+                label = progress->labelText();
+                modal = progress->windowModality() != Qt::NonModal;
+                progress->findChild<QPushButton*>()->click();
+            }
+        });
+        timer_.start(50);
+    }
+    QProgressDialog* shown = nullptr;
+    QString label;
+    bool modal = false;
+
+  private:
+    QTimer timer_;
+};
+
 QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content) {
     QFile file(dir.filePath(name));
     if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write the test file");
@@ -458,15 +491,7 @@ class WindowTest : public QObject {
     }
 
     void aSlowFileShowsProgressAndCancelStopsTheDrop() {
-        // A service that takes as long as it is let: it reports progress until cancelled.
-        service = [](const char*, std::uint32_t, MSIFILEHASHINFO*,
-                     const FileHashProgress* progress) {
-            for (std::uint64_t done = 0;; done += 1 << 20) {
-                if (progress->cancel->load()) return FILEHASH_CANCELLED;
-                progress->report(done, std::uint64_t{1} << 40);
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        };
+        service = SlowService;
         MakeWindow();
         window->Button5Click();
         bool painted = false;
@@ -475,26 +500,48 @@ class WindowTest : public QObject {
             window->repaint();
             painted = true;
         });
-        QProgressDialog* shown = nullptr;
-        QTimer watcher;
-        connect(&watcher, &QTimer::timeout, window, [&] {
-            auto* progress = window->findChild<QProgressDialog*>(QStringLiteral("HashProgress"));
-            if (progress && progress->isVisible() && !shown) {
-                shown = progress;
-                QVERIFY(progress->labelText().contains(QStringLiteral("slow.iso")));
-                QVERIFY(progress->isModal() || progress->windowModality() != Qt::NonModal);
-                progress->findChild<QPushButton*>()->click();
-            }
-        });
-        watcher.start(50);
+        ProgressCanceller canceller(window);
         Drop({QByteArray("/nowhere/slow.iso"), QByteArray("/nowhere/next.iso")});
-        watcher.stop();
-        QVERIFY(shown);
+        QVERIFY(canceller.shown);
+        QVERIFY(canceller.modal);
+        QVERIFY2(canceller.label.contains(QStringLiteral("slow.iso")), qPrintable(canceller.label));
         QVERIFY(painted);
         QCOMPARE(servicePaths, std::vector<QByteArray>{QByteArray("/nowhere/slow.iso")});
         QVERIFY(dialogs->MessageBoxes().empty());
         ExpectNoDigest();
         QVERIFY(window->acceptDrops());
+    }
+
+    void closingWhileAFileIsDigestedCancelsItThenCloses() {
+        service = SlowService;
+        MakeWindow();
+        QTimer::singleShot(100, window, [this] { window->close(); });
+        Drop({QByteArray("/nowhere/slow.iso")});
+        QVERIFY(!window->findChild<QProgressDialog*>());
+        QTRY_VERIFY(!window->isVisible());
+        QVERIFY(dialogs->MessageBoxes().empty());
+    }
+
+    void aDropWhileAFileIsDigestedWaitsItsTurn() {
+        QTemporaryDir dir;
+        const QByteArray later =
+            QFile::encodeName(WriteFile(dir, QStringLiteral("later"), "later"));
+        service = [](const char* path, std::uint32_t options, MSIFILEHASHINFO* record,
+                     const FileHashProgress* progress) {
+            return QByteArray(path).endsWith("slow.iso")
+                       ? SlowService(path, options, record, progress)
+                       : MsiGetFileHash(path, options, record, progress);
+        };
+        MakeWindow();
+        QTimer::singleShot(100, window, [&] {
+            QCoreApplication::postEvent(window, new DropFilesEvent(MakeDropHandle({later})));
+        });
+        ProgressCanceller canceller(window);
+        Drop({QByteArray("/nowhere/slow.iso")});
+        QVERIFY(canceller.shown);
+        QTRY_COMPARE(servicePaths.size(), size_t{2});
+        QCOMPARE(servicePaths[1], later);
+        ExpectDigestOf("later");
     }
 
     // --- Compare ---
