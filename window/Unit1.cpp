@@ -191,6 +191,8 @@ unsigned TOstrelveritab::RunFileHash(const QByteArray& path, MSIFILEHASHINFO& re
     std::atomic<std::uint64_t> total{0};
     unsigned result = 0;
     QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
 
     FileHashProgress progress;
     progress.cancel = &cancel;
@@ -228,13 +230,11 @@ unsigned TOstrelveritab::RunFileHash(const QByteArray& path, MSIFILEHASHINFO& re
         dialog.setMinimumDuration(0);
         dialog.setRange(0, 1000);
         const QString name = FileNamePart(QFile::decodeName(path));
-        QElapsedTimer clock;
-        clock.start();
         auto update = [&] {
+            if (cancel.load()) return;  // keeps the dialog saying that it is cancelling
             const double bytesDone = static_cast<double>(done.load(std::memory_order_relaxed));
             const double bytesTotal = static_cast<double>(total.load(std::memory_order_relaxed));
-            const double seconds =
-                static_cast<double>(clock.elapsed()) / 1000.0 + kProgressDelayMs / 1000.0;
+            const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
             dialog.setLabelText(
                 QStringLiteral("Digesting \"%1\"\n%2 MiB of %3 MiB, %4 MiB/s")
                     .arg(name, MiB(bytesDone), MiB(bytesTotal), MiB(bytesDone / seconds)));
