@@ -5,6 +5,7 @@
 //   veritab_bench --memory        only the MD5 unit against OpenSSL, in memory
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/md5.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -115,6 +116,15 @@ ProcessRun RunProcess(const std::vector<std::string>& argv) {
     return {seconds, usage.ru_maxrss};
 }
 
+// Drops the file from the page cache, so the next reader waits for the disk.
+void Evict(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
 int HashOne(const char* path) {
     MSIFILEHASHINFO record{sizeof(MSIFILEHASHINFO), {0, 0, 0, 0}};
     const unsigned result = MsiGetFileHash(path, 0, &record);
@@ -143,27 +153,30 @@ void FileFigures(const std::string& self) {
             out.write(reinterpret_cast<const char*>(chunk.data()), 1 << 20);
         }
     }
-    RunProcess({"cat", path});  // into the page cache
-
-    std::vector<std::vector<std::string>> commands = {
-        {self, "--hash", path}, {"md5sum", path}, {"openssl", "dgst", "-md5", path}};
-    std::vector<std::vector<double>> times(commands.size());
-    long peak = 0;
-    for (int round = 0; round < kRounds; ++round)
-        for (std::size_t i = 0; i < commands.size(); ++i) {
-            const ProcessRun run = RunProcess(commands[i]);
-            times[i].push_back(run.seconds);
-            if (i == 0) peak = std::max(peak, run.peakKiB);
-        }
-    const double ours = Median(times[0]), md5sum = Median(times[1]), openssl = Median(times[2]);
-    std::printf(
-        "1 GiB cached file, whole processes: service %.3f s  md5sum %.3f s  "
-        "openssl dgst %.3f s\n",
-        ours, md5sum, openssl);
-    std::printf(
-        "  ratio to md5sum %.3f, to openssl dgst %.3f, to the faster %.3f; "
-        "service peak resident memory %ld KiB\n",
-        md5sum / ours, openssl / ours, std::min(md5sum, openssl) / ours, peak);
+    for (const bool cached : {true, false}) {
+        const std::vector<std::vector<std::string>> commands = {
+            {self, "--hash", path}, {"md5sum", path}, {"openssl", "dgst", "-md5", path}};
+        std::vector<std::vector<double>> times(commands.size());
+        long peak = 0;
+        for (int round = 0; round < kRounds; ++round)
+            for (std::size_t i = 0; i < commands.size(); ++i) {
+                if (cached)
+                    RunProcess({"cat", path});  // into the page cache
+                else
+                    Evict(path);
+                const ProcessRun run = RunProcess(commands[i]);
+                times[i].push_back(run.seconds);
+                if (i == 0) peak = std::max(peak, run.peakKiB);
+            }
+        const double ours = Median(times[0]), md5sum = Median(times[1]),
+                     openssl = Median(times[2]);
+        std::printf("1 GiB %s file, whole processes: service %.3f s  md5sum %.3f s  "
+                    "openssl dgst %.3f s\n",
+                    cached ? "cached" : "uncached", ours, md5sum, openssl);
+        std::printf("  ratio to md5sum %.3f, to openssl dgst %.3f, to the faster %.3f; "
+                    "service peak resident memory %ld KiB\n",
+                    md5sum / ours, openssl / ours, std::min(md5sum, openssl) / ours, peak);
+    }
 }
 
 }  // namespace

@@ -6,17 +6,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "MD5.h"
 
 namespace {
 
+// Large enough that system calls cost nothing next to the digest, small enough that a cancel
+// takes effect quickly even on a slow disk. The kernel's read-ahead, asked for below, keeps the
+// disk busy while a block is digested.
 constexpr std::size_t kBlockSize = 1u << 20;
 
 unsigned RefuseUnlessRegular(const struct stat& info) {
@@ -42,101 +41,6 @@ class FileDescriptor {
     int fd_;
 };
 
-// Reads the file on a thread of its own into two buffers in turn, so that copying the next block
-// from the system overlaps digesting this one.
-class BlockReader {
-  public:
-    struct Block {
-        const std::uint8_t* data = nullptr;
-        std::size_t size = 0;  // 0 at the end of the file
-        int error = 0;
-    };
-
-    explicit BlockReader(int fd) : fd_(fd) {
-        for (Slot& slot : slots_) slot.data.reset(new std::uint8_t[kBlockSize]);
-        thread_ = std::thread([this] { Run(); });
-    }
-    ~BlockReader() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
-    }
-    BlockReader(const BlockReader&) = delete;
-    BlockReader& operator=(const BlockReader&) = delete;
-
-    // Waits for the next block; it stays valid until Release.
-    Block Next() {
-        Slot& slot = slots_[next_];
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return slot.full; });
-        return {slot.data.get(), slot.size, slot.error};
-    }
-    void Release() {
-        {
-            std::lock_guard lock(mutex_);
-            slots_[next_].full = false;
-        }
-        changed_.notify_all();
-        next_ ^= 1;
-    }
-
-  private:
-    struct Slot {
-        std::unique_ptr<std::uint8_t[]> data;
-        std::size_t size = 0;
-        int error = 0;
-        bool full = false;
-    };
-
-    void Run() {
-        for (unsigned index = 0;; index ^= 1) {
-            Slot& slot = slots_[index];
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return !slot.full || stop_; });
-                if (stop_) return;
-            }
-            int error = 0;
-            const std::size_t size = ReadFully(slot.data.get(), error);
-            {
-                std::lock_guard lock(mutex_);
-                slot.size = size;
-                slot.error = error;
-                slot.full = true;
-            }
-            changed_.notify_all();
-            if (size == 0 || error != 0) return;
-        }
-    }
-
-    // Fills the buffer unless the file ends first; short reads are continued.
-    std::size_t ReadFully(std::uint8_t* buffer, int& error) {
-        std::size_t filled = 0;
-        while (filled < kBlockSize) {
-            const ssize_t got = ::read(fd_, buffer + filled, kBlockSize - filled);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) {
-                error = errno;
-                return 0;
-            }
-            if (got == 0) break;
-            filled += static_cast<std::size_t>(got);
-        }
-        return filled;
-    }
-
-    const int fd_;
-    Slot slots_[2];
-    unsigned next_ = 0;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool stop_ = false;
-    std::thread thread_;
-};
-
 }  // namespace
 
 unsigned MsiGetFileHash(const char* path, std::uint32_t options, MSIFILEHASHINFO* record,
@@ -158,37 +62,33 @@ unsigned MsiGetFileHash(const char* path, std::uint32_t options, MSIFILEHASHINFO
     if (unsigned refused = RefuseUnlessRegular(info)) return refused;
     ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
+    std::unique_ptr<std::uint8_t[]> buffer;
+    try {
+        buffer.reset(new std::uint8_t[kBlockSize]);
+    } catch (const std::bad_alloc&) {
+        return ENOMEM;
+    }
+
     const auto total = static_cast<std::uint64_t>(info.st_size);
     std::uint64_t done = 0;
     MD5Context context;
     MD5Init(context);
-    unsigned result = 0;
-    try {
-        BlockReader reader(file.get());
-        for (;;) {
-            if (progress && progress->cancel && progress->cancel->load(std::memory_order_relaxed)) {
-                result = FILEHASH_CANCELLED;
-                break;
-            }
-            const BlockReader::Block block = reader.Next();
-            if (block.error != 0) {
-                result = static_cast<unsigned>(block.error);
-                break;
-            }
-            if (block.size == 0) break;
-            MD5Update(context, block.data, static_cast<std::uint32_t>(block.size));
-            reader.Release();
-            done += block.size;
-            if (progress && progress->report) progress->report(done, total);
+    for (;;) {
+        if (progress && progress->cancel && progress->cancel->load(std::memory_order_relaxed)) {
+            explicit_bzero(&context, sizeof context);
+            return FILEHASH_CANCELLED;
         }
-    } catch (const std::bad_alloc&) {
-        result = ENOMEM;
-    } catch (const std::system_error& error) {  // no thread could be started
-        result = static_cast<unsigned>(error.code().value());
-    }
-    if (result != 0) {
-        explicit_bzero(&context, sizeof context);
-        return result;
+        const ssize_t got = ::read(file.get(), buffer.get(), kBlockSize);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            explicit_bzero(&context, sizeof context);
+            return static_cast<unsigned>(error);
+        }
+        if (got == 0) break;
+        MD5Update(context, buffer.get(), static_cast<std::uint32_t>(got));
+        done += static_cast<std::uint64_t>(got);
+        if (progress && progress->report) progress->report(done, total);
     }
 
     MD5Digest digest;
