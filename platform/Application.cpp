@@ -27,6 +27,8 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
 void TApplication::ShowException(const QString& message) {
     if (dialogs_ != nullptr)
         dialogs_->MessageBox(activeWindow(), ExceptionMessageText(message), title_, MB_ICONERROR);
+    else  // before any window exists there is no box to show, but the error is not lost
+        qWarning("%s", qUtf8Printable(ExceptionMessageText(message)));
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

@@ -23,8 +23,7 @@ unsigned RefuseUnlessRegular(const struct stat& info) {
     if (S_ISDIR(info.st_mode)) return EISDIR;
     if (S_ISFIFO(info.st_mode)) return FILEHASH_IS_PIPE;
     if (S_ISSOCK(info.st_mode)) return FILEHASH_IS_SOCKET;
-    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return FILEHASH_IS_DEVICE;
-    return FILEHASH_IS_DEVICE;
+    return FILEHASH_IS_DEVICE;  // character or block device
 }
 
 class FileDescriptor {
