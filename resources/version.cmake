@@ -1,8 +1,9 @@
 # The version record and the maker: the one place these are written down.
 set(VERITAB_FILE_VERSION "1.5.0.0")
-set(VERITAB_PRODUCT_VERSION "1.0.0.0")
 set(VERITAB_DESCRIPTION "Veritab")
 set(VERITAB_MAKER "The Veritab developers")
+# A placeholder address until the maker has a real mailbox; Debian's Maintainer field needs one.
+set(VERITAB_MAINTAINER_EMAIL "veritab@example.org")
 set(VERITAB_COPYRIGHT_YEARS "2026")
 set(VERITAB_APP_ID "org.example.Veritab")
 set(VERITAB_RELEASE_DATE "2026-12-15")

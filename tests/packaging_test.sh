@@ -22,4 +22,6 @@ for file in bin/veritab \
 done
 check grep -q "^Exec=veritab$" "$prefix/share/applications/$app_id.desktop"
 check grep -q "^Icon=$app_id$" "$prefix/share/applications/$app_id.desktop"
+# The Debian package takes its Maintainer field, which must read "Name <e-mail>", from here.
+check grep -Eq '^set\(CPACK_PACKAGE_CONTACT "[^"<]+ <[^@<> ]+@[^@<> ]+>"\)$' "$build/CPackConfig.cmake"
 exit $status

@@ -2,7 +2,7 @@
 # Packages come from apt-get, as root or through sudo; nothing is installed twice.
 
 RUN_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-dejavu-core)
-TEST_PACKAGES=(libgtest-dev libssl-dev xvfb xauth xdotool clang libclang-rt-14-dev
+TEST_PACKAGES=(libgtest-dev libssl-dev xvfb xauth xdotool clang libclang-rt-14-dev clang-format
                desktop-file-utils appstream openssl coreutils)
 
 ensure_packages() {
@@ -12,15 +12,25 @@ ensure_packages() {
             missing+=("$package")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
-    echo "Installing: ${missing[*]}"
-    local sudo=()
-    if [ "$(id -u)" -ne 0 ]; then
-        command -v sudo >/dev/null || { echo "Installing packages needs root or sudo." >&2; exit 1; }
-        sudo=(sudo)
-    fi
     export DEBIAN_FRONTEND=noninteractive
-    "${sudo[@]}" apt-get update -q
-    "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "Installing: ${missing[*]}"
+        apt-get update -q
+        apt-get install -y -q --no-install-recommends "${missing[@]}"
+        return 0
+    fi
+    command -v sudo >/dev/null || tell_missing "${missing[@]}"
+    echo "Installing with sudo: ${missing[*]}"
+    { sudo apt-get update -q && sudo apt-get install -y -q --no-install-recommends "${missing[@]}"; } ||
+        tell_missing "${missing[@]}"
+}
+
+# tell_missing PACKAGE...: for a user who cannot install, the command to hand to root.
+tell_missing() {
+    echo "Missing Debian packages: $*" >&2
+    echo "Install them as root, then run this again:" >&2
+    echo "    apt-get update && apt-get install -y --no-install-recommends $*" >&2
+    exit 1
 }
 
 # build DIR [cmake options...]: configures once, then builds what changed.
