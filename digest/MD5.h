@@ -13,20 +13,19 @@ struct MD5Context {
     std::uint32_t State[4];
     std::uint32_t ByteCountLow;   // low half of the number of bytes fed so far
     std::uint32_t ByteCountHigh;  // high half: the two form a 64-bit count
-    std::uint8_t Block[64];       // ByteCountLow % 64 bytes wait here, from Block[0]
+    // Only the bytes of an unfinished block wait here: ByteCountLow % 64 of them, from Block[0].
+    std::uint8_t Block[64];
 };
-
-extern const char HexDigits[17];
 
 void MD5Init(MD5Context& context);
 // data may be null when length is 0.
 void MD5Update(MD5Context& context, const void* data, std::uint32_t length);
 // Writes the digest and wipes the context to zero bytes.
 void MD5Final(MD5Context& context, MD5Digest& digest);
-// Compresses one 64-byte block into context.State.
-void MD5Transform(MD5Context& context, const std::uint8_t* block);
 
 void MD5OfBuffer(const void* data, std::uint32_t length, MD5Digest& digest);
 
-// 32 upper-case hexadecimal digits, high nibble first; 32 "F" if rendering fails.
+// 32 upper-case hexadecimal digits, high nibble first. The result needs one allocation; if that
+// fails, 32 "F" are returned instead, which needs the same allocation again, so if memory is
+// still short then, std::bad_alloc reaches the caller.
 std::string MD5DigestToHex(const MD5Digest& digest);

@@ -1,15 +1,40 @@
 // The MD5 unit: known answers, every length around the block boundaries, any split into
-// pieces, the 64-bit count, the wiped context and the hexadecimal text.
+// pieces, blocks read from any address, the 64-bit count, the wiped context and the
+// hexadecimal text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "MD5.h"
 #include "ReferenceMD5.h"
+
+namespace {
+// While positive, that many more calls of operator new fail, so that the text's fallback can be
+// seen. Every other allocation of the test program goes through to malloc.
+int failingAllocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (failingAllocations > 0) {
+        --failingAllocations;
+        throw std::bad_alloc();
+    }
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+    throw std::bad_alloc();
+}
+// Out of line, or gcc would see free() meet memory from operator new and warn of a mismatch.
+[[gnu::noinline]] void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+[[gnu::noinline]] void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
 
 namespace {
 
@@ -23,10 +48,13 @@ MD5Digest OneCall(const std::vector<std::uint8_t>& message) {
     return digest;
 }
 
-// The documented pattern: byte i of a message is (i * 7 + 3) mod 256.
+// The test messages: byte i is (i * 7 + 3) mod 251. The period is prime, so no two of the first
+// 251 blocks of a message are alike and a block mixed up with another changes the digest; with a
+// period of 256, every fourth block would be the same.
 std::vector<std::uint8_t> Pattern(std::size_t length) {
     std::vector<std::uint8_t> bytes(length);
-    for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    for (std::size_t i = 0; i < length; ++i)
+        bytes[i] = static_cast<std::uint8_t>((i * 7 + 3) % 251);
     return bytes;
 }
 
@@ -79,6 +107,32 @@ TEST(MD5Lengths, EveryLengthFrom0To130MatchesTheReference) {
     }
 }
 
+TEST(MD5Lengths, LongMessagesInOneCallMatchTheReference) {
+    // Runs of many blocks compressed in one go, with and without a partial block after them.
+    for (std::size_t length : {64u * 251, 64u * 251 + 1, 1u << 20, (1u << 20) + 55}) {
+        const auto message = Pattern(length);
+        EXPECT_EQ(OneCall(message), ReferenceMD5(message.data(), message.size()))
+            << "length " << length;
+    }
+}
+
+class MD5Unaligned : public testing::TestWithParam<int> {};
+
+TEST_P(MD5Unaligned, WholeBlocksAtAnOddAddressGiveTheReferenceDigest) {
+    // Whole blocks are read where the caller has them, at whatever address.
+    for (std::size_t length : {64u, 64u * 3 + 5, 64u * 20 + 63}) {
+        const auto message = Pattern(length);
+        std::vector<std::uint8_t> storage(length + 8);
+        std::uint8_t* start = storage.data() + GetParam();
+        std::memcpy(start, message.data(), length);
+        MD5Digest digest;
+        MD5OfBuffer(start, static_cast<std::uint32_t>(length), digest);
+        EXPECT_EQ(digest, ReferenceMD5(message.data(), length)) << "length " << length;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, MD5Unaligned, testing::Range(1, 8));
+
 struct Split {
     const char* name;
     std::vector<std::uint32_t> pieces;  // the message is their sum long
@@ -102,6 +156,7 @@ TEST_P(MD5Pieces, SameDigestAsOneCall) {
     MD5Digest digest;
     MD5Final(context, digest);
     EXPECT_EQ(digest, OneCall(message));
+    EXPECT_EQ(digest, ReferenceMD5(message.data(), message.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,8 +166,27 @@ INSTANTIATE_TEST_SUITE_P(
                     Split{"OneByteAtATime", std::vector<std::uint32_t>(150, 1)},
                     Split{"PieceThatFillsAPartialBlockExactly", {10, 54, 10, 118}},
                     Split{"LargePieceAfterAPartialBlock", {3, 1000, 5}},
-                    Split{"PendingBytesOf55And56", {55, 1, 56, 8}}),
+                    Split{"PendingBytesOf55And56", {55, 1, 56, 8}},
+                    Split{"ManyBlocksInOneCallAfterAPartialBlock", {5, 64 * 40 + 3, 56}},
+                    Split{"ManyBlocksInOneCallFillingAPartialBlockExactly", {63, 64 * 40 + 1}}),
     [](const testing::TestParamInfo<Split>& info) { return std::string(info.param.name); });
+
+TEST(MD5Pieces, EverySplitInTwoMatchesTheReference) {
+    // Every number of bytes left waiting in the block (0 to 63) before a run of whole blocks, which
+    // then starts at every offset from the buffer's start.
+    const auto message = Pattern(64 * 5 + 37);
+    const auto expected = ReferenceMD5(message.data(), message.size());
+    const auto length = static_cast<std::uint32_t>(message.size());
+    for (std::uint32_t first = 0; first <= length; ++first) {
+        MD5Context context;
+        MD5Init(context);
+        MD5Update(context, message.data(), first);
+        MD5Update(context, message.data() + first, length - first);
+        MD5Digest digest;
+        MD5Final(context, digest);
+        ASSERT_EQ(digest, expected) << "first piece " << first;
+    }
+}
 
 TEST(MD5Pieces, RandomSplitsOfRandomMessagesMatchTheReference) {
     std::mt19937 random(20261215);
@@ -184,5 +258,26 @@ TEST(MD5DigestToHex, HighNibbleFirstInByteOrderUpperCase) {
     EXPECT_EQ(MD5DigestToHex(digest),
               "001FA009FF10ABCDEF0123456789"
               "9ABC");
+}
+
+TEST(MD5DigestToHex, ThirtyTwoFWhenTheTextCannotBeAllocatedOnce) {
+    const MD5Digest digest{0x12, 0x34};
+    failingAllocations = 1;
+    const std::string text = MD5DigestToHex(digest);
+    failingAllocations = 0;
+    EXPECT_EQ(text, std::string(32, 'F'));
+}
+
+TEST(MD5DigestToHex, OutOfMemoryReachesTheCallerWhenTheFallbackFailsToo) {
+    const MD5Digest digest{0x12, 0x34};
+    failingAllocations = 2;
+    bool thrown = false;
+    try {
+        MD5DigestToHex(digest);
+    } catch (const std::bad_alloc&) {
+        thrown = true;
+    }
+    failingAllocations = 0;
+    EXPECT_TRUE(thrown);
 }
 }  // namespace
