@@ -19,14 +19,18 @@ QString ExceptionMessageText(const QString& message) {
     return message;
 }
 
+void ShowExceptionBox(Dialogs& dialogs, QWidget* owner, const QString& message) {
+    dialogs.MessageBox(owner, ExceptionMessageText(message),
+                       ApplicationTitle(QCoreApplication::applicationFilePath()), MB_ICONERROR);
+}
+
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    title_ = ApplicationTitle(applicationFilePath());
-    setApplicationName(title_);
+    setApplicationName(ApplicationTitle(applicationFilePath()));
 }
 
 void TApplication::ShowException(const QString& message) {
     if (dialogs_ != nullptr)
-        dialogs_->MessageBox(activeWindow(), ExceptionMessageText(message), title_, MB_ICONERROR);
+        ShowExceptionBox(*dialogs_, activeWindow(), message);
     else  // before any window exists there is no box to show, but the error is not lost
         qWarning("%s", qUtf8Printable(ExceptionMessageText(message)));
 }

@@ -1,11 +1,12 @@
-// The application object: the title the desktop shows for the program, and the one place where
-// an exception escaping an event handler is caught and shown, so it never crosses Qt's loop.
+// The application object: the title the desktop shows for the program, and the last resort for
+// an exception that escapes an event handler (the window's handlers catch their own).
 #pragma once
 
 #include <QApplication>
 #include <QString>
 
 class Dialogs;
+class QWidget;
 
 // The executable's file name without its folder, cut at its first ".", with every character
 // after the first in lower case.
@@ -15,11 +16,13 @@ QString ApplicationTitle(const QString& executablePath);
 // character sorts at or before ".".
 QString ExceptionMessageText(const QString& message);
 
+// The error box for an exception: its message, the error icon, the application's title.
+void ShowExceptionBox(Dialogs& dialogs, QWidget* owner, const QString& message);
+
 class TApplication : public QApplication {
   public:
     TApplication(int& argc, char** argv);
 
-    QString Title() const { return title_; }
     // The error box goes through these dialogs; without them nothing can be shown.
     void SetDialogs(Dialogs* dialogs) { dialogs_ = dialogs; }
     void ShowException(const QString& message);
@@ -27,6 +30,5 @@ class TApplication : public QApplication {
     bool notify(QObject* receiver, QEvent* event) override;
 
   private:
-    QString title_;
     Dialogs* dialogs_ = nullptr;
 };

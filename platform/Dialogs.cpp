@@ -2,25 +2,34 @@
 #include "Dialogs.h"
 
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QUrl>
 
-int QtDialogs::MessageBox(QWidget* owner, const QString& text, const QString& caption,
-                          unsigned flags) {
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    if ((flags & 0xF0) == MB_ICONERROR) icon = QMessageBox::Critical;
-    if ((flags & 0xF0) == MB_ICONINFORMATION) icon = QMessageBox::Information;
+#include "Shell.h"
+
+bool TOpenDialog::Execute() {
+    QUrl file = FileName.isEmpty() ? QUrl() : UrlFromLocalPath(FileName);
+    if (!dialogs_.OpenFile(owner_, file)) return false;
+    const std::optional<QByteArray> path = LocalPathFromUrl(file);
+    if (!path) return false;
+    FileName = *path;
+    return true;
+}
+
+void QtDialogs::MessageBox(QWidget* owner, const QString& text, const QString& caption,
+                           MessageBoxIcon icon) {
+    const QMessageBox::Icon shownIcon =
+        icon == MB_ICONERROR ? QMessageBox::Critical : QMessageBox::Information;
     // Lines may be separated by LF CR, LF or CR LF; each shows as one line break.
     QString shown = text;
     shown.replace(QStringLiteral("\n\r"), QStringLiteral("\n"))
         .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
         .replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QMessageBox box(icon, caption, shown, QMessageBox::Ok, owner);
+    QMessageBox box(shownIcon, caption, shown, QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
     box.exec();
-    return IDOK;
 }
 
 bool QtDialogs::InputQuery(QWidget* owner, const QString& caption, const QString& prompt,
@@ -35,18 +44,19 @@ bool QtDialogs::InputQuery(QWidget* owner, const QString& caption, const QString
     return true;
 }
 
-bool QtDialogs::OpenFile(QWidget* owner, QString& fileName) {
+bool QtDialogs::OpenFile(QWidget* owner, QUrl& file) {
     QFileDialog dialog(owner);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);  // a typed name need not exist
-    if (!fileName.isEmpty()) {
-        const QFileInfo last(fileName);
-        dialog.setDirectory(last.absolutePath());
-        dialog.selectFile(last.fileName());
+    if (!file.isEmpty()) {
+        dialog.setDirectoryUrl(file.adjusted(QUrl::RemoveFilename));
+        dialog.selectUrl(file);
     }
     if (dialog.exec() != QDialog::Accepted) return false;
-    const QStringList chosen = dialog.selectedFiles();
+    // The desktop's own dialog hands back URLs with the raw bytes of the path; Qt's widget
+    // dialog lists names through QString and cannot give back a name that is not UTF-8.
+    const QList<QUrl> chosen = dialog.selectedUrls();
     if (chosen.isEmpty()) return false;
-    fileName = chosen.first();
+    file = chosen.first();
     return true;
 }

@@ -134,6 +134,16 @@ std::vector<QByteArray> LocalPathsFromMimeData(const QMimeData& mime) {
     return {};
 }
 
+std::optional<QByteArray> LocalPathFromUrl(const QUrl& url) {
+    const std::vector<QByteArray> paths = LocalPathsFromUriList(url.toEncoded());
+    if (paths.size() != 1) return std::nullopt;
+    return paths.front();
+}
+
+QUrl UrlFromLocalPath(const QByteArray& path) {
+    return QUrl::fromEncoded("file://" + path.toPercentEncoding("/"), QUrl::StrictMode);
+}
+
 void DragAcceptFiles(QWidget* window, bool accept) {
     if (window->findChild<QObject*>(DropTarget::Name(), Qt::FindDirectChildrenOnly) == nullptr) {
         window->installEventFilter(new DropTarget(window));
@@ -142,8 +152,7 @@ void DragAcceptFiles(QWidget* window, bool accept) {
     window->setAcceptDrops(accept);
 }
 
-bool ShellExecute(QWidget* /*owner*/, const char* verb, const QString& file,
-                  const char* /*parameters*/, const char* /*directory*/, int /*show*/) {
+bool ShellExecute(QWidget* /*owner*/, const char* verb, const QString& file) {
     if (verb == nullptr || strcasecmp(verb, "open") != 0) return false;
     const QUrl url(file, QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != QStringLiteral("https") || url.host().isEmpty())

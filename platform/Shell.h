@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+class QUrl;
+
 class QMimeData;
 class QWidget;
 
@@ -16,7 +18,6 @@ struct DropHandle;
 using HDROP = DropHandle*;
 
 constexpr unsigned WM_DROPFILES = 0x0233;
-constexpr int SW_SHOW = 5;
 
 // Makes a drop handle holding these paths (bytes, as the kernel knows them).
 HDROP MakeDropHandle(std::vector<QByteArray> paths);
@@ -51,8 +52,11 @@ class DropFilesEvent : public QEvent {
 // valid UTF-8 survive. Empty when the list names anything but local files.
 std::vector<QByteArray> LocalPathsFromUriList(const QByteArray& uriList);
 std::vector<QByteArray> LocalPathsFromMimeData(const QMimeData& mime);
+// The same for one URL; nothing when it is not a local file.
+std::optional<QByteArray> LocalPathFromUrl(const QUrl& url);
+// A file URL for a path of bytes, percent-encoded so that any byte survives.
+QUrl UrlFromLocalPath(const QByteArray& path);
 
 // Opens `file` with the desktop's handler. Only the verb "open" (any case) and https addresses
 // are taken; returns whether the desktop accepted the request.
-bool ShellExecute(QWidget* owner, const char* verb, const QString& file, const char* parameters,
-                  const char* directory, int show);
+bool ShellExecute(QWidget* owner, const char* verb, const QString& file);

@@ -1,20 +1,20 @@
 #include "Unit1.h"
 
-#include <QElapsedTimer>
+#include <QCloseEvent>
 #include <QEventLoop>
 #include <QFile>
-#include <QFileInfo>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
-#include <QProgressDialog>
 #include <QScreen>
+#include <QStringEncoder>
 #include <QTextDocument>
 #include <QTimer>
-#include <cerrno>
 #include <limits>
-#include <memory>
 #include <stdexcept>
-#include <thread>
 
+#include "Application.h"
+#include "FileHashJob.h"
+#include "ProgressDialog.h"
 #include "Strings.h"
 #include "VersionInfo.h"
 
@@ -24,23 +24,78 @@ constexpr int kEdit1RightMargin = 54;
 constexpr int kProgressDelayMs = 500;
 constexpr int kProgressUpdateMs = 100;
 
-QString Caption() {
-    return QStringLiteral("Veritab");
+QString ProductName() {
+    return QString::fromUtf8(VersionInfo::ProductName);
 }
 
-QString MiB(double bytes) {
-    return QString::number(bytes / (1024.0 * 1024.0), 'f', 1);
+bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::InputMethod:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+            return true;
+        default:
+            return false;
+    }
 }
+
+// While it lives, the window takes no input, yet it keeps painting and its close requests
+// still arrive. (A modal dialog would block input too, but Qt then drops the window
+// manager's close requests for the window.)
+class InputBlock : public QObject {
+  public:
+    explicit InputBlock(QWidget* window) : window_(window) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~InputBlock() override { QCoreApplication::instance()->removeEventFilter(this); }
+    InputBlock(const InputBlock&) = delete;
+    InputBlock& operator=(const InputBlock&) = delete;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!IsUserInput(event->type()) || !watched->isWidgetType()) return false;
+        return static_cast<QWidget*>(watched)->window() == window_;
+    }
+
+  private:
+    QWidget* window_;
+};
 
 }  // namespace
 
 QByteArray TextForDigest(const QPlainTextEdit& box) {
     // The raw text keeps every character (plain text would turn no-break spaces into spaces);
-    // paragraphs are separated by U+2029, lines broken with Shift+Enter by U+2028.
-    QString text = box.document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-    text.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
-    return text.toUtf8();
+    // paragraphs are separated by U+2029, lines broken with Shift+Enter by U+2028. One pass
+    // encodes the pieces between them straight into a buffer large enough for any text.
+    const QString text = box.document()->toRawText();
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    QByteArray bytes(encoder.requiredSpace(text.size()), Qt::Uninitialized);
+    char* out = bytes.data();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
+            out = encoder.appendToBuffer(out, QStringView(text).sliced(start, i - start));
+            *out++ = '\r';
+            *out++ = '\n';
+            start = i + 1;
+        }
+    }
+    out = encoder.appendToBuffer(out, QStringView(text).sliced(start));
+    bytes.truncate(out - bytes.constData());
+    return bytes;
 }
 
 QStringList DigestDecimalLines(const MD5Digest& digest) {
@@ -58,6 +113,12 @@ QString FileNamePart(const QString& path) {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+QString PlainTextAsHtml(const QString& text) {
+    // "pre" keeps runs of blanks and line breaks, which are part of a file name.
+    return QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped() +
+           QStringLiteral("</p>");
+}
+
 TOstrelveritab::TOstrelveritab(Dialogs& dialogs, FileHashService hashService, QWidget* parent)
     : QWidget(parent),
       OpenDialog1(this, dialogs),
@@ -68,9 +129,10 @@ TOstrelveritab::TOstrelveritab(Dialogs& dialogs, FileHashService hashService, QW
     font.setPixelSize(11);
     setFont(font);
     setupUi(this);
+    setWindowTitle(ProductName());
 
-    // The frame cannot be dragged to another size.
-    setFixedSize(303, 224);
+    // The frame cannot be dragged to another size: the layout file's size is the only one.
+    setFixedSize(size());
 
     // The digest boxes have the window's colour, like the window face behind them.
     for (QWidget* box : {static_cast<QWidget*>(Memo1), static_cast<QWidget*>(Edit1)}) {
@@ -89,18 +151,52 @@ TOstrelveritab::TOstrelveritab(Dialogs& dialogs, FileHashService hashService, QW
     Label1->setText(QStringLiteral("    "));  // the layout file cannot hold a text of spaces only
     Label1->adjustSize();
 
-    connect(Label2, &TLinkLabel::clicked, this, &TOstrelveritab::Label2Click);
-    connect(Button4, &QPushButton::clicked, this, &TOstrelveritab::Button4Click);
-    connect(Button3, &QPushButton::clicked, this, &TOstrelveritab::Button3Click);
-    connect(Button2, &QPushButton::clicked, this, &TOstrelveritab::Button2Click);
-    connect(Button1, &QPushButton::clicked, this, &TOstrelveritab::Button1Click);
-    connect(Button5, &QPushButton::clicked, this, &TOstrelveritab::Button5Click);
-    connect(CheckBox1, &QCheckBox::toggled, this, &TOstrelveritab::CheckBox1Click);
+    ConnectHandler(Label2, &TLinkLabel::clicked, &TOstrelveritab::Label2Click);
+    ConnectHandler(Button4, &QPushButton::clicked, &TOstrelveritab::Button4Click);
+    ConnectHandler(Button3, &QPushButton::clicked, &TOstrelveritab::Button3Click);
+    ConnectHandler(Button2, &QPushButton::clicked, &TOstrelveritab::Button2Click);
+    ConnectHandler(Button1, &QPushButton::clicked, &TOstrelveritab::Button1Click);
+    ConnectHandler(Button5, &QPushButton::clicked, &TOstrelveritab::Button5Click);
+    ConnectHandler(CheckBox1, &QCheckBox::toggled, &TOstrelveritab::CheckBox1Click);
+    // Enter presses the focused button, as Space does.
+    for (QPushButton* button : {Button1, Button2, Button3, Button4, Button5})
+        button->installEventFilter(this);
 
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
     Button1->setFocus();
     FormCreate();
+}
+
+TOstrelveritab::~TOstrelveritab() = default;
+
+template <typename Handler>
+void TOstrelveritab::RunHandler(Handler handler) {
+    ++handlerDepth_;
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        ShowExceptionBox(dialogs_, this, QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        ShowExceptionBox(dialogs_, this, QStringLiteral("Unknown error"));
+    }
+    if (--handlerDepth_ == 0) ScheduleWaitingWork();
+}
+
+// A close or a drop that came while the window was busy is taken up from the event loop,
+// never from inside the handler that made it wait.
+void TOstrelveritab::ScheduleWaitingWork() {
+    if (closeRequested_) {
+        QTimer::singleShot(0, this, &QWidget::close);
+    } else if (!waitingDrops_.empty()) {
+        QTimer::singleShot(0, this, &TOstrelveritab::TakeWaitingDrop);
+    }
+}
+
+template <typename Sender, typename Signal>
+void TOstrelveritab::ConnectHandler(Sender* sender, Signal signal,
+                                    void (TOstrelveritab::*handler)()) {
+    connect(sender, signal, this, [this, handler] { RunHandler([&] { (this->*handler)(); }); });
 }
 
 void TOstrelveritab::FormCreate() {
@@ -124,10 +220,15 @@ void TOstrelveritab::ClearDigest() {
     Button4->setEnabled(false);
 }
 
+void TOstrelveritab::SetHint(const QString& path) {
+    hint_ = path;
+    setToolTip(path.isEmpty() ? QString() : PlainTextAsHtml(path));
+}
+
 void TOstrelveritab::Button5Click() {
     Label1->setText(QString());
     Label1->adjustSize();
-    setToolTip(QString());
+    SetHint(QString());
     ClearDigest();
 
     const QByteArray text = TextForDigest(*Memo2);
@@ -145,9 +246,9 @@ void TOstrelveritab::CheckBox1Click() {
 
 void TOstrelveritab::Button1Click() {
     if (!OpenDialog1.Execute()) return;
-    Label1->setText(FileNamePart(OpenDialog1.FileName));
+    Label1->setText(FileNamePart(QFile::decodeName(OpenDialog1.FileName)));
     Label1->adjustSize();
-    HashFile(QFile::encodeName(OpenDialog1.FileName));
+    HashFile(OpenDialog1.FileName);
 }
 
 void TOstrelveritab::WMDropFiles(HDROP drop) {
@@ -164,117 +265,75 @@ void TOstrelveritab::WMDropFiles(HDROP drop) {
 }
 
 bool TOstrelveritab::HashFile(QByteArray path) {
-    MSIFILEHASHINFO record{sizeof(MSIFILEHASHINFO), {0, 0, 0, 0}};
-    const unsigned result = RunFileHash(path, record);
-    if (result != 0) {
-        ClearDigest();
-        setToolTip(QString());
-        if (result == FILEHASH_CANCELLED) return false;
-        dialogs_.MessageBox(
-            this,
-            QStringLiteral("Cannot digest the file \"%1\": %2.")
-                .arg(QFile::decodeName(path), QString::fromLocal8Bit(FileHashErrorText(result))),
-            Caption(), MB_ICONERROR);
+    FileHashJob job(hashService_, path);
+    job_ = &job;
+    DragAcceptFiles(this, false);
+    const unsigned result = WaitForJob(job);
+    job_ = nullptr;
+    DragAcceptFiles(this, true);
+    ScheduleWaitingWork();
+
+    if (result == 0) {
+        SetHint(QFile::decodeName(path));
+        ShowDigest(job.Digest());
         return true;
     }
-    setToolTip(QFile::decodeName(path));
-    MD5Digest digest;
-    std::memcpy(digest.data(), record.dwData, digest.size());
-    ShowDigest(digest);
+    ClearDigest();
+    SetHint(QString());
+    if (result == FILEHASH_CANCELLED || closeRequested_) return false;
+    dialogs_.MessageBox(
+        this,
+        QStringLiteral("Cannot digest the file \"%1\": %2.")
+            .arg(QFile::decodeName(path), QString::fromLocal8Bit(FileHashErrorText(result))),
+        ProductName(), MB_ICONERROR);
     return true;
 }
 
-unsigned TOstrelveritab::RunFileHash(const QByteArray& path, MSIFILEHASHINFO& record) {
-    std::atomic<bool> cancel{false};
-    std::atomic<bool> finished{false};
-    std::atomic<std::uint64_t> done{0};
-    std::atomic<std::uint64_t> total{0};
-    unsigned result = 0;
+unsigned TOstrelveritab::WaitForJob(FileHashJob& job) {
     QEventLoop loop;
-    QElapsedTimer clock;
-    clock.start();
+    connect(&job, &FileHashJob::finished, &loop, &QEventLoop::quit);
+    if (job.Finished()) return job.Result();
+    const InputBlock block(this);
 
-    FileHashProgress progress;
-    progress.cancel = &cancel;
-    progress.report = [&](std::uint64_t bytesDone, std::uint64_t bytesTotal) {
-        done.store(bytesDone, std::memory_order_relaxed);
-        total.store(bytesTotal, std::memory_order_relaxed);
-    };
-    std::thread worker([&] {
-        try {
-            result = hashService_(path.constData(), 0, &record, &progress);
-        } catch (const std::bad_alloc&) {
-            result = ENOMEM;
-        } catch (...) {
-            result = EIO;
+    // A short file finishes before the progress dialog would show.
+    std::unique_ptr<TProgressDialog> dialog;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&] {
+        if (!dialog) {
+            dialog = std::make_unique<TProgressDialog>(
+                this, FileNamePart(QFile::decodeName(job.Path())));
+            connect(dialog.get(), &TProgressDialog::cancelRequested, this, [&] { job.Cancel(); });
+            dialog->show();
+            ticker.setInterval(kProgressUpdateMs);
         }
-        finished.store(true);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        if (job.Cancelled()) dialog->reject();  // says that it is cancelling
+        dialog->Update(job.ProgressSnapshot());
     });
-
-    // No new drop and no input while this file is digested, so handlers run one at a time.
-    hashCancel_ = &cancel;
-    DragAcceptFiles(this, false);
-
-    // A short file finishes without any dialog; input meanwhile waits until it is done.
-    QTimer::singleShot(kProgressDelayMs, &loop, &QEventLoop::quit);
-    if (!finished.load()) loop.exec(QEventLoop::ExcludeUserInputEvents);
-
-    if (!finished.load() && !cancel.load()) {
-        QProgressDialog dialog(this);
-        dialog.setObjectName(QStringLiteral("HashProgress"));
-        dialog.setWindowTitle(Caption());
-        dialog.setWindowModality(Qt::WindowModal);
-        dialog.setAutoClose(false);
-        dialog.setAutoReset(false);
-        dialog.setMinimumDuration(0);
-        dialog.setRange(0, 1000);
-        const QString name = FileNamePart(QFile::decodeName(path));
-        auto update = [&] {
-            if (cancel.load()) return;  // keeps the dialog saying that it is cancelling
-            const double bytesDone = static_cast<double>(done.load(std::memory_order_relaxed));
-            const double bytesTotal = static_cast<double>(total.load(std::memory_order_relaxed));
-            const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
-            dialog.setLabelText(
-                QStringLiteral("Digesting \"%1\"\n%2 MiB of %3 MiB, %4 MiB/s")
-                    .arg(name, MiB(bytesDone), MiB(bytesTotal), MiB(bytesDone / seconds)));
-            if (bytesTotal > 0) dialog.setValue(static_cast<int>(1000.0 * bytesDone / bytesTotal));
-        };
-        update();
-        QTimer ticker;
-        connect(&ticker, &QTimer::timeout, &dialog, update);
-        ticker.start(kProgressUpdateMs);
-        connect(&dialog, &QProgressDialog::canceled, &loop, [&] {
-            cancel.store(true);
-            dialog.setLabelText(QStringLiteral("Cancelling…"));
-        });
-        dialog.show();
-        while (!finished.load()) loop.exec();
-    }
-    worker.join();
-
-    hashCancel_ = nullptr;
-    DragAcceptFiles(this, true);
-    if (closeRequested_) QTimer::singleShot(0, this, &QWidget::close);
-    return result;
+    ticker.start(kProgressDelayMs);
+    while (!job.Finished()) loop.exec();
+    job.Wait();
+    return job.Result();
 }
 
 void TOstrelveritab::Button4Click() {
     QString reference;
-    if (!dialogs_.InputQuery(this, Caption(),
+    if (!dialogs_.InputQuery(this, ProductName(),
                              QStringLiteral("Please paste the reference file hash."), reference))
         return;
-    const bool matches = AsciiUpper(reference) == AsciiUpper(Edit1->text());
+    // A hash copied from a web page or a checksum list often brings blanks or a line break
+    // around it; inside it every character counts.
+    const QString trimmed = reference.trimmed();
+    const bool matches = AsciiUpper(trimmed) == AsciiUpper(Edit1->text());
     const QString verdict = matches ? QStringLiteral("matches.") : QStringLiteral("differs.");
-    dialogs_.MessageBox(this, QStringLiteral("The file hash ") + verdict, Caption(),
+    dialogs_.MessageBox(this, QStringLiteral("The file hash ") + verdict, ProductName(),
                         MB_ICONINFORMATION);
 }
 
 void TOstrelveritab::Button2Click() {
-    const QString notice = QStringLiteral("Veritab, copyright (C) %1")
-                               .arg(QString::fromUtf8(VersionInfo::CopyrightYears)) +
+    const QString notice = QStringLiteral("%1, copyright (C) %2")
+                               .arg(ProductName(), QString::fromUtf8(VersionInfo::CopyrightYears)) +
                            QStringLiteral("\n\r") + QString::fromUtf8(VersionInfo::CompanyName);
-    dialogs_.MessageBox(this, notice, Caption(), MB_ICONINFORMATION);
+    dialogs_.MessageBox(this, notice, ProductName(), MB_ICONINFORMATION);
 }
 
 void TOstrelveritab::Button3Click() {
@@ -282,35 +341,64 @@ void TOstrelveritab::Button3Click() {
 }
 
 void TOstrelveritab::Label2Click() {
-    ShellExecute(this, "OPEN", Label2->text(), nullptr, nullptr, SW_SHOW);
+    ShellExecute(this, "OPEN", Label2->text());
     QPalette visited = Label2->palette();
     visited.setColor(QPalette::WindowText, QColor(0x88, 0x00, 0x88));
     Label2->setPalette(visited);
 }
 
+void TOstrelveritab::TakeWaitingDrop() {
+    if (Busy() || waitingDrops_.empty()) return;
+    HDROP drop = waitingDrops_.front().release();
+    waitingDrops_.pop_front();
+    RunHandler([&] { WMDropFiles(drop); });
+}
+
 bool TOstrelveritab::event(QEvent* event) {
-    if (event->type() == DropFilesEvent::EventType()) {
-        HDROP drop = static_cast<DropFilesEvent*>(event)->TakeHandle();
-        if (hashCancel_ != nullptr) {
-            // A drop that arrived while a file is being digested waits its turn.
-            QTimer::singleShot(200, this, [this, drop] {
-                QCoreApplication::postEvent(this, new DropFilesEvent(drop));
-            });
-        } else {
-            WMDropFiles(drop);
+    if (event->type() != DropFilesEvent::EventType()) return QWidget::event(event);
+    HDROP drop = static_cast<DropFilesEvent*>(event)->TakeHandle();
+    if (closeRequested_) {
+        DragFinish(drop);
+    } else if (Busy() || !waitingDrops_.empty()) {
+        // One handler at a time: this drop waits until the current one and those before it
+        // are done.
+        waitingDrops_.emplace_back(drop, DragFinish);
+        if (!Busy()) ScheduleWaitingWork();
+    } else {
+        RunHandler([&] { WMDropFiles(drop); });
+    }
+    return true;
+}
+
+void TOstrelveritab::closeEvent(QCloseEvent* event) {
+    if (!Busy()) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    // Closing while a handler runs: the file being digested is cancelled, and the window
+    // closes once the handler has ended.
+    closeRequested_ = true;
+    waitingDrops_.clear();
+    if (job_ != nullptr) job_->Cancel();
+    event->ignore();
+}
+
+void TOstrelveritab::resizeEvent(QResizeEvent* event) {
+    // Only Edit1 follows the window's width, keeping its right margin.
+    Edit1->setGeometry(Edit1->x(), Edit1->y(), width() - kEdit1RightMargin - Edit1->x(),
+                       Edit1->height());
+    QWidget::resizeEvent(event);
+}
+
+bool TOstrelveritab::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (button != nullptr && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (button->isEnabled()) button->click();
+            return true;
         }
-        return true;
     }
-    if (event->type() == QEvent::Close && hashCancel_ != nullptr) {
-        hashCancel_->store(true);
-        closeRequested_ = true;
-        event->ignore();
-        return true;
-    }
-    if (event->type() == QEvent::Resize) {
-        // Only Edit1 follows the window's width, keeping its right margin.
-        Edit1->setGeometry(Edit1->x(), Edit1->y(), width() - kEdit1RightMargin - Edit1->x(),
-                           Edit1->height());
-    }
-    return QWidget::event(event);
+    return QWidget::eventFilter(watched, event);
 }

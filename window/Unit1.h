@@ -3,7 +3,8 @@
 
 #include <QByteArray>
 #include <QWidget>
-#include <atomic>
+#include <deque>
+#include <memory>
 
 #include "Dialogs.h"
 #include "FileHash.h"
@@ -11,10 +12,11 @@
 #include "Shell.h"
 #include "ui_Unit1.h"
 
+class FileHashJob;
 class QPlainTextEdit;
 
 // The bytes that Calculate digests: the box's text in UTF-8, every line the user ended with
-// Enter ended by CR LF; word wrap adds nothing.
+// Enter or Shift+Enter ended by CR LF; word wrap adds nothing.
 QByteArray TextForDigest(const QPlainTextEdit& box);
 
 // The four words of a digest (little-endian) as signed decimal lines.
@@ -23,11 +25,15 @@ QStringList DigestDecimalLines(const MD5Digest& digest);
 // The part of a path after its last "/".
 QString FileNamePart(const QString& path);
 
+// Rich text that shows `text` exactly as it is, for places that take markup (tooltips).
+QString PlainTextAsHtml(const QString& text);
+
 class TOstrelveritab : public QWidget, public Ui::TOstrelveritab {
     Q_OBJECT
   public:
     explicit TOstrelveritab(Dialogs& dialogs, FileHashService hashService = MsiGetFileHash,
                             QWidget* parent = nullptr);
+    ~TOstrelveritab() override;
 
     TOpenDialog OpenDialog1;
 
@@ -42,21 +48,43 @@ class TOstrelveritab : public QWidget, public Ui::TOstrelveritab {
     // The posted message of a drop: digests every dropped file in order, then releases it.
     void WMDropFiles(HDROP drop);
 
+    // The full path of the last file digested, which the window shows as its tooltip.
+    QString Hint() const { return hint_; }
+    // True while a handler runs or a file is digested; drops that arrive meanwhile wait their
+    // turn, and a close cancels the file and waits until the handler has ended.
+    bool Busy() const { return handlerDepth_ > 0 || job_ != nullptr; }
+
   protected:
     bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    // Digests one file and shows the result; returns false when the user cancelled.
+    // Runs a handler so that no exception leaves it into Qt's code: an exception goes to the
+    // error box. Waiting drops are taken once the outermost handler has ended.
+    template <typename Handler>
+    void RunHandler(Handler handler);
+    template <typename Sender, typename Signal>
+    void ConnectHandler(Sender* sender, Signal signal, void (TOstrelveritab::*handler)());
+
+    // Digests one file and shows the result; returns false when the user cancelled or closed
+    // the window, so that the rest of a drop is skipped.
     bool HashFile(QByteArray path);
-    // Runs the file-hash service off this thread while the window keeps painting, with a
-    // progress dialog when it takes a while. Returns the service's result.
-    unsigned RunFileHash(const QByteArray& path, MSIFILEHASHINFO& record);
+    // Waits for the job while the window keeps painting but takes no input, with a progress
+    // dialog when it lasts a while. Returns the job's result.
+    unsigned WaitForJob(FileHashJob& job);
     void ShowDigest(const MD5Digest& digest);
     void ClearDigest();
+    void SetHint(const QString& path);
+    void ScheduleWaitingWork();
+    void TakeWaitingDrop();
 
     Dialogs& dialogs_;
     FileHashService hashService_;
-    // Set while a file is being digested; a close asked for meanwhile cancels it first.
-    std::atomic<bool>* hashCancel_ = nullptr;
+    QString hint_;
+    int handlerDepth_ = 0;
+    FileHashJob* job_ = nullptr;  // the file being digested, if any
     bool closeRequested_ = false;
+    std::deque<std::unique_ptr<DropHandle, void (*)(HDROP)>> waitingDrops_;
 };

@@ -7,8 +7,12 @@
 #include "Unit1.h"
 #include "VersionInfo.h"
 
-int main(int argc, char** argv) {
-    TApplication application(argc, argv);
+int main(int /*argc*/, char** argv) {
+    // The program reads no command line, so Qt gets none either: it would act on -style,
+    // -platform or -stylesheet FILE. Qt's environment variables still work.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    TApplication application(qtArgc, qtArgv);
     application.setWindowIcon(QIcon(AppIcon()));
     application.setApplicationVersion(QString::fromUtf8(VersionInfo::FileVersion));
     QGuiApplication::setDesktopFileName(QString::fromUtf8(VersionInfo::AppId));

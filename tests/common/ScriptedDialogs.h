@@ -3,6 +3,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
+#include <stdexcept>
 #include <deque>
 #include <optional>
 #include <vector>
@@ -12,8 +14,8 @@
 struct Asked {
     QString kind;  // "MessageBox", "InputQuery" or "OpenFile"
     QString caption;
-    QString text;  // message, prompt, or the name the open dialog was pre-filled with
-    unsigned flags = 0;
+    QString text;  // message, prompt, or the path the open dialog was pre-filled with
+    MessageBoxIcon icon{};
     QString initialValue;
 };
 
@@ -21,21 +23,24 @@ class ScriptedDialogs : public Dialogs {
   public:
     // Answers for the input and open dialogs, taken in order; nullopt means Cancel.
     std::deque<std::optional<QString>> inputAnswers;
-    std::deque<std::optional<QString>> openAnswers;
+    std::deque<std::optional<QUrl>> openAnswers;
     std::vector<Asked> asked;
+    // When set, the input dialog fails with this message instead of answering.
+    QString inputThrows;
 
-    int MessageBox(QWidget*, const QString& text, const QString& caption, unsigned flags) override {
-        asked.push_back({QStringLiteral("MessageBox"), caption, text, flags, {}});
-        return IDOK;
+    void MessageBox(QWidget*, const QString& text, const QString& caption,
+                    MessageBoxIcon icon) override {
+        asked.push_back({QStringLiteral("MessageBox"), caption, text, icon, {}});
     }
     bool InputQuery(QWidget*, const QString& caption, const QString& prompt,
                     QString& value) override {
-        asked.push_back({QStringLiteral("InputQuery"), caption, prompt, 0, value});
+        asked.push_back({QStringLiteral("InputQuery"), caption, prompt, {}, value});
+        if (!inputThrows.isEmpty()) throw std::runtime_error(inputThrows.toStdString());
         return Answer(inputAnswers, value);
     }
-    bool OpenFile(QWidget*, QString& fileName) override {
-        asked.push_back({QStringLiteral("OpenFile"), {}, fileName, 0, fileName});
-        return Answer(openAnswers, fileName);
+    bool OpenFile(QWidget*, QUrl& file) override {
+        asked.push_back({QStringLiteral("OpenFile"), {}, file.toLocalFile(), {}, file.toLocalFile()});
+        return Answer(openAnswers, file);
     }
 
     std::vector<Asked> MessageBoxes() const {
@@ -46,9 +51,10 @@ class ScriptedDialogs : public Dialogs {
     }
 
   private:
-    static bool Answer(std::deque<std::optional<QString>>& answers, QString& value) {
+    template <typename T>
+    static bool Answer(std::deque<std::optional<T>>& answers, T& value) {
         if (answers.empty()) return false;
-        std::optional<QString> answer = answers.front();
+        std::optional<T> answer = answers.front();
         answers.pop_front();
         if (!answer) return false;
         value = *answer;

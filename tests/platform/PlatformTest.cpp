@@ -89,6 +89,25 @@ class PlatformTest : public QObject {
         QCOMPARE(LocalPathsFromUriList(uriList), paths);
     }
 
+    // The open dialog hands back a URL; the path's bytes come out of it as from a drop, and
+    // go back in for the next time.
+    void fileUrlToLocalPathAndBack_data() {
+        QTest::addColumn<QUrl>("url");
+        QTest::addColumn<QByteArray>("path");
+        QTest::newRow("bytes that are not UTF-8")
+            << QUrl::fromEncoded("file:///tmp/caf%E9/%FF.bin") << QByteArray("/tmp/caf\xe9/\xff.bin");
+        QTest::newRow("UTF-8, blanks and characters that mean something in a URL")
+            << QUrl::fromLocalFile(QStringLiteral("/tmp/Grüße #1 ?%.txt"))
+            << QStringLiteral("/tmp/Grüße #1 ?%.txt").toUtf8();
+    }
+    void fileUrlToLocalPathAndBack() {
+        QFETCH(QUrl, url);
+        QFETCH(QByteArray, path);
+        QCOMPARE(LocalPathFromUrl(url), std::optional<QByteArray>(path));
+        QCOMPARE(LocalPathFromUrl(UrlFromLocalPath(path)), std::optional<QByteArray>(path));
+        QCOMPARE(LocalPathFromUrl(QUrl(QStringLiteral("https://example.org/a"))), std::nullopt);
+    }
+
     void windowTakesFileDropsAnywhereAndRefusesText() {
         DropReceiver window;
         auto* box = new QPlainTextEdit(&window);
@@ -125,14 +144,10 @@ class PlatformTest : public QObject {
         ScriptedBrowser recorder;
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &recorder, "open");
-        QVERIFY(ShellExecute(nullptr, "OPEN", QStringLiteral("https://example.org/a"), nullptr,
-                             nullptr, SW_SHOW));
-        QVERIFY(!ShellExecute(nullptr, "OPEN", QStringLiteral("http://example.org/"), nullptr,
-                              nullptr, SW_SHOW));
-        QVERIFY(!ShellExecute(nullptr, "OPEN", QStringLiteral("file:///etc/passwd"), nullptr,
-                              nullptr, SW_SHOW));
-        QVERIFY(!ShellExecute(nullptr, "PRINT", QStringLiteral("https://example.org/"), nullptr,
-                              nullptr, SW_SHOW));
+        QVERIFY(ShellExecute(nullptr, "OPEN", QStringLiteral("https://example.org/a")));
+        QVERIFY(!ShellExecute(nullptr, "OPEN", QStringLiteral("http://example.org/")));
+        QVERIFY(!ShellExecute(nullptr, "OPEN", QStringLiteral("file:///etc/passwd")));
+        QVERIFY(!ShellExecute(nullptr, "PRINT", QStringLiteral("https://example.org/")));
         QCOMPARE(recorder.opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/a"))});
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
@@ -184,14 +199,15 @@ class PlatformTest : public QObject {
         Thrower thrower;
         QEvent event(QEvent::User);
         QCoreApplication::sendEvent(&thrower, &event);
-        application->SetDialogs(nullptr);
-
         QCOMPARE(dialogs.asked.size(), size_t{1});
         QCOMPARE(dialogs.asked[0].text, QStringLiteral("The disk is on fire."));
         QCOMPARE(dialogs.asked[0].caption, QStringLiteral("platform_tests"));
-        QCOMPARE(dialogs.asked[0].flags, MB_ICONERROR);
-        // Still running: events are delivered as before.
-        QCoreApplication::processEvents();
+        QCOMPARE(dialogs.asked[0].icon, MB_ICONERROR);
+
+        // The program goes on: a posted event still reaches its receiver, and fails again.
+        QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+        QTRY_COMPARE(dialogs.asked.size(), size_t{2});
+        application->SetDialogs(nullptr);
     }
 
     void asciiCaseMappingLeavesOtherLettersAlone() {

@@ -1,12 +1,14 @@
 // The main window through its controls, with scripted dialogs and a scripted browser.
 #include <QAccessible>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QTextDocument>
 #include <QDesktopServices>
 #include <QFile>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
@@ -16,12 +18,14 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <xcb/xcb.h>
 
 #include "AppIcon.h"
 #include "Application.h"
 #include "ReferenceMD5.h"
 #include "ScriptedBrowser.h"
 #include "ScriptedDialogs.h"
+#include "ProgressDialog.h"
 #include "Unit1.h"
 
 namespace {
@@ -51,28 +55,110 @@ unsigned SlowService(const char*, std::uint32_t, MSIFILEHASHINFO*,
     }
 }
 
-// Clicks Cancel on the progress dialog as soon as it shows.
-class ProgressCanceller : public QObject {
-  public:
-    explicit ProgressCanceller(QWidget* window) {
-        connect(&timer_, &QTimer::timeout, this, [this, window] {
-            auto* progress = window->findChild<QProgressDialog*>(QStringLiteral("HashProgress"));
-            if (progress && progress->isVisible() && !shown) {
-                shown = progress;
-                label = progress->labelText();
-                modal = progress->windowModality() != Qt::NonModal;
-                progress->findChild<QPushButton*>()->click();
-            }
-        });
-        timer_.start(50);
+// Like the slow service, but once cancelled it goes on for `stubbornMs` and then reports a
+// digest, as a read blocked on slow storage returns late.
+FileHashService StubbornService(int stubbornMs, std::atomic<bool>* returned) {
+    return [=](const char*, std::uint32_t, MSIFILEHASHINFO* record,
+               const FileHashProgress* progress) -> unsigned {
+        for (std::uint64_t done = 0; !progress->cancel->load(); done += 1 << 20) {
+            progress->report(done, std::uint64_t{1} << 40);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(stubbornMs));
+        record->dwData[0] = 0x12345678;
+        returned->store(true);
+        return 0;
+    };
+}
+
+// What a text shows on screen, whether it is plain or rich text.
+QString ShownText(const QString& text) {
+    if (!Qt::mightBeRichText(text)) return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
+}
+
+// Asks the window to close the way the window manager does: on X11 the WM_DELETE_WINDOW
+// message; elsewhere the close event that the platform sends to the window.
+void RequestClose(QWidget* widget) {
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+        QCoreApplication::postEvent(widget->windowHandle(), new QCloseEvent);
+        return;
     }
-    QProgressDialog* shown = nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11->connection();
+    auto atom = [connection](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection,
+            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+            nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return value;
+    };
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(widget->winId());
+    message.type = atom("WM_PROTOCOLS");
+    message.data.data32[0] = atom("WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, message.window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+}
+
+// Records when a window hides: whether the service had returned by then.
+class HideWatcher : public QObject {
+  public:
+    HideWatcher(QWidget* window, const std::atomic<bool>* returned) : returned_(returned) {
+        window->installEventFilter(this);
+    }
+    int count = 0;
+    bool beforeTheReadStopped = false;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide) {
+            ++count;
+            beforeTheReadStopped = beforeTheReadStopped || !returned_->load();
+        }
+        return false;
+    }
+
+  private:
+    const std::atomic<bool>* returned_;
+};
+
+TProgressDialog* ShownProgress(QWidget* window) {
+    auto* dialog = window->findChild<TProgressDialog*>(QStringLiteral("HashProgress"));
+    return dialog != nullptr && dialog->isVisible() ? dialog : nullptr;
+}
+
+// Runs `action` once, as soon as the progress dialog shows.
+class WhenProgressShows : public QObject {
+  public:
+    WhenProgressShows(QWidget* window, std::function<void(TProgressDialog*)> action) {
+        connect(&timer_, &QTimer::timeout, this, [this, window, action] {
+            TProgressDialog* dialog = ShownProgress(window);
+            if (dialog == nullptr || shown) return;
+            shown = true;
+            label = dialog->LabelText();
+            action(dialog);
+        });
+        timer_.start(20);
+    }
+    bool shown = false;
     QString label;
-    bool modal = false;
 
   private:
     QTimer timer_;
 };
+
+void ClickCancel(TProgressDialog* dialog) {
+    QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+}
 
 QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content) {
     QFile file(dir.filePath(name));
@@ -125,7 +211,7 @@ class WindowTest : public QObject {
     void ExpectNoDigest() {
         QCOMPARE(window->Memo1->toPlainText(), QString());
         QCOMPARE(window->Edit1->text(), QString());
-        QCOMPARE(window->toolTip(), QString());
+        QCOMPARE(window->Hint(), QString());
         QVERIFY(!window->Button4->isEnabled());
     }
 
@@ -151,11 +237,12 @@ class WindowTest : public QObject {
         QCOMPARE(window->Memo1->toPlainText(), QString());
         QCOMPARE(window->Edit1->text(), QString());
         QCOMPARE(window->Label1->text(), QStringLiteral("    "));
-        QCOMPARE(window->toolTip(), QString());
+        QCOMPARE(window->Hint(), QString());
         QVERIFY(!window->Button4->isEnabled());
         QVERIFY(window->CheckBox1->isChecked());
         QVERIFY(window->Memo1->isReadOnly() && window->Edit1->isReadOnly());
-        QCOMPARE(window->Memo1->focusPolicy(), Qt::NoFocus);
+        // Not a tab stop, yet a click gives it the focus, so its numbers can be copied.
+        QCOMPARE(window->Memo1->focusPolicy(), Qt::ClickFocus);
         QCOMPARE(window->Memo2->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QCOMPARE(window->Memo2->lineWrapMode(), QPlainTextEdit::WidgetWidth);
         QVERIFY(window->Label2->font().underline());
@@ -255,8 +342,6 @@ class WindowTest : public QObject {
             << QStringLiteral("Memo1") << QStringLiteral("Digest as four signed decimal words");
         QTest::newRow("the hexadecimal digest")
             << QStringLiteral("Edit1") << QStringLiteral("Digest in hexadecimal");
-        QTest::newRow("the file name")
-            << QStringLiteral("Label1") << QStringLiteral("Name of the chosen file");
         QTest::newRow("a button says its caption")
             << QStringLiteral("Button5") << QStringLiteral("Calculate");
     }
@@ -351,21 +436,38 @@ class WindowTest : public QObject {
     void calculateClearsTheFileNameAndTheTooltip() {
         QTemporaryDir dir;
         const QString path = WriteFile(dir, QStringLiteral("picked.bin"), "content");
-        dialogs->openAnswers = {path};
+        dialogs->openAnswers = {QUrl::fromLocalFile(path)};
         window->Button1Click();
         QCOMPARE(window->Label1->text(), QStringLiteral("picked.bin"));
-        QCOMPARE(window->toolTip(), path);
+        QCOMPARE(window->Hint(), path);
 
         window->Button5Click();
         QCOMPARE(window->Label1->text(), QString());
-        QCOMPARE(window->toolTip(), QString());
+        QCOMPARE(window->Hint(), QString());
         ExpectDigestOf("Insert Text here ..");
+    }
+
+    // A screen reader reads the digest and the chosen file's name, not only what the boxes are.
+    void screenReadersReadTheDigestAndTheFileName() {
+        QTemporaryDir dir;
+        const QString path = WriteFile(dir, QStringLiteral("report.pdf"), "pdf");
+        dialogs->openAnswers = {QUrl::fromLocalFile(path)};
+        window->Button1Click();
+        auto accessible = [this](QWidget* control) {
+            return QAccessible::queryAccessibleInterface(control);
+        };
+        QCOMPARE(accessible(window->Label1)->text(QAccessible::Name), QStringLiteral("report.pdf"));
+        QCOMPARE(accessible(window->Label1)->text(QAccessible::Description),
+                 QStringLiteral("Name of the chosen file"));
+        QCOMPARE(accessible(window->Edit1)->text(QAccessible::Value), ExpectedHex("pdf"));
+        QCOMPARE(accessible(window->Memo1)->text(QAccessible::Value),
+                 ExpectedLines(ReferenceMD5("pdf", 3)).join(QLatin1Char('\n')));
     }
 
     void theLastFilesPathShowsAsTooltipOverEveryControl() {
         QTemporaryDir dir;
         const QString path = WriteFile(dir, QStringLiteral("tip.txt"), "tip");
-        dialogs->openAnswers = {path};
+        dialogs->openAnswers = {QUrl::fromLocalFile(path)};
         window->Button1Click();
         window->Button4->setEnabled(false);  // a disabled control passes the request on too
         for (QWidget* control : std::initializer_list<QWidget*>{
@@ -374,7 +476,7 @@ class WindowTest : public QObject {
             QHelpEvent request(QEvent::ToolTip, QPoint(2, 2), control->mapToGlobal(QPoint(2, 2)));
             QApplication::sendEvent(control, &request);
             QTRY_VERIFY2(QToolTip::isVisible(), qPrintable(control->objectName()));
-            QCOMPARE(QToolTip::text(), path);
+            QCOMPARE(ShownText(QToolTip::text()), path);
             QToolTip::hideText();
             QTRY_VERIFY(!QToolTip::isVisible());
         }
@@ -386,16 +488,15 @@ class WindowTest : public QObject {
     }
 
     void anExceptionInAHandlerReachesTheErrorBox() {
-        auto* application = static_cast<TApplication*>(QCoreApplication::instance());
-        application->SetDialogs(dialogs);
-        QObject::connect(window->Button2, &QPushButton::clicked, window,
-                         [] { throw std::runtime_error("Handler failed"); });
-        QTest::mouseClick(window->Button2, Qt::LeftButton);
-        application->SetDialogs(nullptr);
+        window->Button5Click();
+        dialogs->inputThrows = QStringLiteral("Handler failed");
+        QTest::mouseClick(window->Button4, Qt::LeftButton);  // the input dialog fails
+        dialogs->inputThrows.clear();
         const auto boxes = dialogs->MessageBoxes();
-        QVERIFY(!boxes.empty());
-        QCOMPARE(boxes.back().text, QStringLiteral("Handler failed."));
-        QCOMPARE(boxes.back().flags, MB_ICONERROR);
+        QCOMPARE(boxes.size(), size_t{1});
+        QCOMPARE(boxes[0].text, QStringLiteral("Handler failed."));
+        QCOMPARE(boxes[0].icon, MB_ICONERROR);
+        QCOMPARE(boxes[0].caption, QStringLiteral("window_tests"));
         // The window still works.
         window->Button5Click();
         ExpectDigestOf("Insert Text here ..");
@@ -407,11 +508,11 @@ class WindowTest : public QObject {
         QTemporaryDir dir;
         const QByteArray content(100000, 'z');
         const QString path = WriteFile(dir, QStringLiteral("chosen file.txt"), content);
-        dialogs->openAnswers = {path};
+        dialogs->openAnswers = {QUrl::fromLocalFile(path)};
         window->CheckBox1->setChecked(false);
         QTest::mouseClick(window->Button1, Qt::LeftButton);
         QCOMPARE(window->Label1->text(), QStringLiteral("chosen file.txt"));
-        QCOMPARE(window->toolTip(), path);
+        QCOMPARE(window->Hint(), path);
         ExpectDigestOf(content);
 
         // The dialog comes back with the last path; Cancel then changes nothing.
@@ -419,7 +520,7 @@ class WindowTest : public QObject {
         window->Button1Click();
         QCOMPARE(dialogs->asked.back().text, path);
         QCOMPARE(window->Label1->text(), QStringLiteral("chosen file.txt"));
-        QCOMPARE(window->toolTip(), path);
+        QCOMPARE(window->Hint(), path);
         ExpectDigestOf(content);
     }
 
@@ -436,14 +537,14 @@ class WindowTest : public QObject {
         QTemporaryDir dir;
         QDir(dir.path()).mkdir(QStringLiteral("folder"));
         window->Button5Click();  // a digest on display beforehand
-        dialogs->openAnswers = {dir.filePath(name)};
+        dialogs->openAnswers = {QUrl::fromLocalFile(dir.filePath(name))};
         window->Button1Click();
         QCOMPARE(window->Label1->text(), name);
         ExpectNoDigest();
         const auto boxes = dialogs->MessageBoxes();
         QCOMPARE(boxes.size(), size_t{1});
         QCOMPARE(boxes[0].caption, QStringLiteral("Veritab"));
-        QCOMPARE(boxes[0].flags, MB_ICONERROR);
+        QCOMPARE(boxes[0].icon, MB_ICONERROR);
         QVERIFY2(boxes[0].text.contains(dir.filePath(name)), qPrintable(boxes[0].text));
         QVERIFY2(boxes[0].text.contains(reason), qPrintable(boxes[0].text));
     }
@@ -463,7 +564,7 @@ class WindowTest : public QObject {
         Drop(paths);
         QCOMPARE(servicePaths, paths);
         ExpectDigestOf(paths.back());
-        QCOMPARE(window->toolTip(), QFile::decodeName(paths.back()));
+        QCOMPARE(window->Hint(), QFile::decodeName(paths.back()));
         QCOMPARE(window->Label1->text(), QStringLiteral("    "));  // a drop leaves it alone
         QCOMPARE(Memo1Lines().size(), 4);
         QVERIFY(dialogs->MessageBoxes().empty());
@@ -474,11 +575,11 @@ class WindowTest : public QObject {
         QTemporaryDir dir;
         const QString a = WriteFile(dir, QStringLiteral("a.txt"), "AAA");
         const QString b = WriteFile(dir, QStringLiteral("b.txt"), "BBB");
-        dialogs->openAnswers = {a};
+        dialogs->openAnswers = {QUrl::fromLocalFile(a)};
         window->Button1Click();
         Drop({QFile::encodeName(b)});
         QCOMPARE(window->Label1->text(), QStringLiteral("a.txt"));
-        QCOMPARE(window->toolTip(), b);
+        QCOMPARE(window->Hint(), b);
         ExpectDigestOf("BBB");
     }
 
@@ -500,25 +601,99 @@ class WindowTest : public QObject {
             window->repaint();
             painted = true;
         });
-        ProgressCanceller canceller(window);
+        WhenProgressShows progress(window, ClickCancel);
         Drop({QByteArray("/nowhere/slow.iso"), QByteArray("/nowhere/next.iso")});
-        QVERIFY(canceller.shown);
-        QVERIFY(canceller.modal);
-        QVERIFY2(canceller.label.contains(QStringLiteral("slow.iso")), qPrintable(canceller.label));
+        QVERIFY(progress.shown);
+        QVERIFY2(progress.label.contains(QStringLiteral("\"slow.iso\"")) &&
+                     progress.label.contains(QStringLiteral("of 1048576.0 MiB")),
+                 qPrintable(progress.label));
         QVERIFY(painted);
         QCOMPARE(servicePaths, std::vector<QByteArray>{QByteArray("/nowhere/slow.iso")});
         QVERIFY(dialogs->MessageBoxes().empty());
         ExpectNoDigest();
+        QVERIFY(!ShownProgress(window));
         QVERIFY(window->acceptDrops());
     }
 
-    void closingWhileAFileIsDigestedCancelsItThenCloses() {
-        service = SlowService;
+    // A read blocked on slow storage returns long after Cancel. Until it has, the dialog says
+    // that it is cancelling and the window takes no input; then nothing of the file shows.
+    void cancelKeepsTheWindowClosedToInputUntilTheReadHasStopped_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the Cancel button") << QStringLiteral("button");
+        QTest::newRow("Esc") << QStringLiteral("escape");
+        QTest::newRow("closing the progress dialog") << QStringLiteral("close");
+    }
+    void cancelKeepsTheWindowClosedToInputUntilTheReadHasStopped() {
+        QFETCH(QString, how);
+        std::atomic<bool> returned{false};
+        service = StubbornService(1000, &returned);
         MakeWindow();
-        QTimer::singleShot(100, window, [this] { window->close(); });
-        Drop({QByteArray("/nowhere/slow.iso")});
-        QVERIFY(!window->findChild<QProgressDialog*>());
+        QString labelWhileCancelling;
+        bool stillUp = false;
+        bool clicksReachedTheWindow = false;
+        WhenProgressShows progress(window, [&](TProgressDialog* dialog) {
+            if (how == QStringLiteral("button")) ClickCancel(dialog);
+            if (how == QStringLiteral("escape")) QTest::keyClick(dialog, Qt::Key_Escape);
+            if (how == QStringLiteral("close")) RequestClose(dialog);
+            QTimer::singleShot(300, window, [&, dialog] {
+                stillUp = ShownProgress(window) == dialog && !returned;
+                labelWhileCancelling = dialog->LabelText();
+                // Calculate, CAPS and Exit by mouse, and Enter on a focused button: none runs.
+                QTest::mouseClick(window->Button5, Qt::LeftButton);
+                QTest::mouseClick(window->CheckBox1, Qt::LeftButton);
+                QTest::mouseClick(window->Button3, Qt::LeftButton);
+                QTest::keyClick(window->Button5, Qt::Key_Return);
+                clicksReachedTheWindow =
+                    !window->Edit1->text().isEmpty() || !window->CheckBox1->isChecked();
+            });
+        });
+        Drop({QByteArray("/nowhere/slow.iso"), QByteArray("/nowhere/next.iso")});
+        QVERIFY(progress.shown);
+        QVERIFY(returned);
+        QVERIFY(stillUp);
+        QVERIFY2(labelWhileCancelling.startsWith(QStringLiteral("Cancelling")),
+                 qPrintable(labelWhileCancelling));
+        QVERIFY(!clicksReachedTheWindow);
+        QVERIFY(window->isVisible());
+        // Cancelled: no digest, though the service came back with one; the drop stopped.
+        ExpectNoDigest();
+        QVERIFY(window->CheckBox1->isChecked());
+        QCOMPARE(servicePaths, std::vector<QByteArray>{QByteArray("/nowhere/slow.iso")});
+        QVERIFY(dialogs->MessageBoxes().empty());
+        QVERIFY(!ShownProgress(window));
+        // And the window works again.
+        QTest::mouseClick(window->Button5, Qt::LeftButton);
+        ExpectDigestOf("Insert Text here ..");
+    }
+
+    // A close request from the window manager, at any moment of a digest, cancels it and
+    // ends the program once the reading has stopped; the rest of the drop is skipped.
+    void aCloseRequestDuringADigestEndsTheProgram_data() {
+        QTest::addColumn<int>("cancelAtMs");  // -1: never
+        QTest::addColumn<int>("closeAtMs");
+        QTest::newRow("before the progress dialog shows") << -1 << 100;
+        QTest::newRow("with the progress dialog up") << -1 << 800;
+        QTest::newRow("after Cancel, while the read goes on") << 700 << 900;
+    }
+    void aCloseRequestDuringADigestEndsTheProgram() {
+        QFETCH(int, cancelAtMs);
+        QFETCH(int, closeAtMs);
+        std::atomic<bool> returned{false};
+        service = StubbornService(500, &returned);
+        MakeWindow();
+        HideWatcher hidden(window, &returned);
+        if (cancelAtMs >= 0)
+            QTimer::singleShot(cancelAtMs, window, [this] {
+                if (TProgressDialog* dialog = ShownProgress(window)) ClickCancel(dialog);
+            });
+        QTimer::singleShot(closeAtMs, window, [this] { RequestClose(window); });
+        Drop({QByteArray("/nowhere/slow.iso"), QByteArray("/nowhere/next.iso")});
+        QVERIFY(returned);
+        // Closed, which ends the program as the last window, and only after the read stopped.
         QTRY_VERIFY(!window->isVisible());
+        QCOMPARE(hidden.count, 1);
+        QVERIFY(!hidden.beforeTheReadStopped);
+        QCOMPARE(servicePaths, std::vector<QByteArray>{QByteArray("/nowhere/slow.iso")});
         QVERIFY(dialogs->MessageBoxes().empty());
     }
 
@@ -536,12 +711,129 @@ class WindowTest : public QObject {
         QTimer::singleShot(100, window, [&] {
             QCoreApplication::postEvent(window, new DropFilesEvent(MakeDropHandle({later})));
         });
-        ProgressCanceller canceller(window);
+        WhenProgressShows progress(window, ClickCancel);
         Drop({QByteArray("/nowhere/slow.iso")});
-        QVERIFY(canceller.shown);
+        QVERIFY(progress.shown);
         QTRY_COMPARE(servicePaths.size(), size_t{2});
         QCOMPARE(servicePaths[1], later);
         ExpectDigestOf("later");
+    }
+
+    void selectFileFindsANameThatIsNotUtf8() {
+        QTemporaryDir dir;
+        const QByteArray path = QFile::encodeName(dir.path()) + "/caf\xe9 \xff.bin";
+        FILE* out = std::fopen(path.constData(), "wb");
+        QVERIFY(out);
+        std::fputs("latin-1", out);
+        std::fclose(out);
+        // What the desktop's file dialog hands back: a URL with the path's raw bytes.
+        dialogs->openAnswers = {
+            QUrl::fromEncoded("file://" + QFile::encodeName(dir.path()) + "/caf%E9%20%FF.bin")};
+        window->Button1Click();
+        std::remove(path.constData());
+        QCOMPARE(servicePaths, std::vector<QByteArray>{path});
+        QVERIFY(dialogs->MessageBoxes().empty());
+        ExpectDigestOf("latin-1");
+    }
+
+    // A file cut short while it is read gets no digest: the error box names it and says why.
+    void aFileTruncatedWhileItIsReadShowsAnError() {
+        QTemporaryDir dir;
+        const QString path = WriteFile(dir, QStringLiteral("growing.log"), QByteArray(8 << 20, 'x'));
+        bool truncated = false;
+        service = [&](const char* file, std::uint32_t options, MSIFILEHASHINFO* record,
+                      const FileHashProgress* progress) {
+            FileHashProgress cutter = *progress;
+            cutter.report = [&](std::uint64_t done, std::uint64_t total) {
+                if (done > 0 && !truncated) truncated = ::truncate(file, 1000) == 0;
+                progress->report(done, total);
+            };
+            return MsiGetFileHash(file, options, record, &cutter);
+        };
+        MakeWindow();
+        window->Button5Click();
+        Drop({QFile::encodeName(path)});
+        QVERIFY(truncated);
+        ExpectNoDigest();
+        const auto boxes = dialogs->MessageBoxes();
+        QCOMPARE(boxes.size(), size_t{1});
+        QCOMPARE(boxes[0].icon, MB_ICONERROR);
+        QVERIFY2(boxes[0].text.contains(path) &&
+                     boxes[0].text.contains(QStringLiteral("changed while it was being read")),
+                 qPrintable(boxes[0].text));
+    }
+
+    // A file name is text: markup in it is shown as it stands, never interpreted.
+    void fileNamesShowAsPlainText_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("bold tags") << QStringLiteral("<b>report<b>.txt");
+        QTest::newRow("an ampersand and an entity") << QStringLiteral("a & b &amp; c.txt");
+        QTest::newRow("an image tag") << QStringLiteral("<img src=\"x.png\">.txt");
+        QTest::newRow("a link") << QStringLiteral("<a href=\"x.html\">click");
+        QTest::newRow("blanks in a row") << QStringLiteral("two  blanks.txt");
+    }
+    void fileNamesShowAsPlainText() {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString path = WriteFile(dir, name, "markup");
+        // Slow enough for the progress dialog to show, then the real service.
+        service = [](const char* file, std::uint32_t options, MSIFILEHASHINFO* record,
+                     const FileHashProgress* progress) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            return MsiGetFileHash(file, options, record, progress);
+        };
+        MakeWindow();
+        Qt::TextFormat progressFormat = Qt::AutoText;
+        WhenProgressShows progress(window, [&](TProgressDialog* dialog) {
+            progressFormat =
+                dialog->findChild<QLabel*>(QStringLiteral("ProgressLabel"))->textFormat();
+        });
+        dialogs->openAnswers = {QUrl::fromLocalFile(path)};
+        window->Button1Click();
+        ExpectDigestOf("markup");
+
+        QCOMPARE(window->Label1->text(), name);
+        QCOMPARE(window->Label1->textFormat(), Qt::PlainText);
+        QCOMPARE(ShownText(window->toolTip()), path);
+        QVERIFY(progress.shown);
+        QVERIFY2(progress.label.contains(QLatin1Char('"') + name + QLatin1Char('"')),
+                 qPrintable(progress.label));
+        QCOMPARE(progressFormat, Qt::PlainText);
+    }
+
+    // --- the keyboard ---
+
+    void enterPressesTheFocusedButton() {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        window->Button5->setFocus();
+        QTest::keyClick(window->Button5, Qt::Key_Return);
+        ExpectDigestOf("Insert Text here ..");
+        dialogs->inputAnswers = {std::nullopt};
+        window->Button4->setFocus();
+        QTest::keyClick(window->Button4, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(dialogs->asked.size(), size_t{1});
+        QCOMPARE(dialogs->asked[0].kind, QStringLiteral("InputQuery"));
+    }
+
+    void enterInTheTextBoxEndsALineAndPressesNoButton() {
+        window->Memo2->setFocus();
+        window->Memo2->moveCursor(QTextCursor::End);
+        QTest::keyClick(window->Memo2, Qt::Key_Return);
+        QCOMPARE(window->Memo2->toPlainText(), QStringLiteral("Insert Text here ..\n"));
+        QCOMPARE(window->Edit1->text(), QString());
+        QVERIFY(dialogs->asked.empty());
+    }
+
+    void aClickGivesTheDecimalBoxTheFocusSoItsNumbersCanBeCopied() {
+        window->Button5Click();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::mouseClick(window->Memo1->viewport(), Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), window->Memo1);
+        QTest::keyClick(window->Memo1, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(window->Memo1->textCursor().selectedText().size(),
+                 window->Memo1->toPlainText().size());
     }
 
     // --- Compare ---
@@ -557,8 +849,15 @@ class WindowTest : public QObject {
             << true << QStringLiteral("{lower}") << matches;
         QTest::newRow("upper-case reference, CAPS off")
             << false << QStringLiteral("{upper}") << matches;
-        QTest::newRow("a leading space differs") << true << QStringLiteral(" {}") << differs;
-        QTest::newRow("a trailing space differs") << true << QStringLiteral("{} ") << differs;
+        // A hash copied from a web page or a checksum list often brings these along.
+        QTest::newRow("a leading space") << true << QStringLiteral(" {}") << matches;
+        QTest::newRow("a trailing space") << true << QStringLiteral("{} ") << matches;
+        QTest::newRow("a trailing line break") << true << QStringLiteral("{}\n") << matches;
+        QTest::newRow("a leading line break") << true << QStringLiteral("\n{}") << matches;
+        QTest::newRow("CR LF after it") << true << QStringLiteral("{}\r\n") << matches;
+        QTest::newRow("tabs and blanks around it")
+            << true << QStringLiteral("\t {} \t") << matches;
+        QTest::newRow("a blank inside differs") << true << QStringLiteral("{0} {1}") << differs;
         QTest::newRow("an empty reference differs") << true << QStringLiteral("") << differs;
         QTest::newRow("another digest differs")
             << true << QStringLiteral("D41D8CD98F00B204E9800998ECF8427E") << differs;
@@ -570,7 +869,9 @@ class WindowTest : public QObject {
         window->CheckBox1->setChecked(caps);
         window->Button5Click();
         const QString shown = window->Edit1->text();
-        reference.replace(QStringLiteral("{lower}"), shown.toLower())
+        reference.replace(QStringLiteral("{0}"), shown.left(16))
+            .replace(QStringLiteral("{1}"), shown.mid(16))
+            .replace(QStringLiteral("{lower}"), shown.toLower())
             .replace(QStringLiteral("{upper}"), shown.toUpper())
             .replace(QStringLiteral("{}"), shown);
         dialogs->inputAnswers = {reference};
@@ -585,7 +886,7 @@ class WindowTest : public QObject {
         const Asked& box = dialogs->asked[1];
         QCOMPARE(box.text, verdict);
         QCOMPARE(box.caption, QStringLiteral("Veritab"));
-        QCOMPARE(box.flags, MB_ICONINFORMATION);
+        QCOMPARE(box.icon, MB_ICONINFORMATION);
         QCOMPARE(window->Edit1->text(), shown);
     }
 
@@ -599,11 +900,15 @@ class WindowTest : public QObject {
         QVERIFY(dialogs->MessageBoxes().empty());
     }
 
-    void thirtyTwoZerosCannotMatchAfterAFailedFile() {
-        dialogs->openAnswers = {QStringLiteral("/nonexistent/file")};
+    // A failed file shows no digest of zeros, so Compare is off and nothing can "match" it.
+    void compareIsOffAfterAFailedFile() {
+        window->Button5Click();
+        dialogs->openAnswers = {QUrl::fromLocalFile(QStringLiteral("/nonexistent/file"))};
         window->Button1Click();
-        QVERIFY(!window->Button4->isEnabled());
         QCOMPARE(window->Edit1->text(), QString());
+        dialogs->inputAnswers = {QString(32, QLatin1Char('0'))};
+        QTest::mouseClick(window->Button4, Qt::LeftButton);
+        QCOMPARE(dialogs->asked.size(), size_t{2});  // the open dialog and the error box only
     }
 
     // --- About, Exit, the link ---
@@ -613,7 +918,7 @@ class WindowTest : public QObject {
         const auto boxes = dialogs->MessageBoxes();
         QCOMPARE(boxes.size(), size_t{1});
         QCOMPARE(boxes[0].caption, QStringLiteral("Veritab"));
-        QCOMPARE(boxes[0].flags, MB_ICONINFORMATION);
+        QCOMPARE(boxes[0].icon, MB_ICONINFORMATION);
         const QStringList lines = boxes[0].text.split(QStringLiteral("\n\r"));
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines[0].contains(QStringLiteral("(C) 2026")));

@@ -1,0 +1,65 @@
+#include "ProgressDialog.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString MiB(double bytes) {
+    return QString::number(bytes / (1024.0 * 1024.0), 'f', 1);
+}
+
+}  // namespace
+
+TProgressDialog::TProgressDialog(QWidget* window, const QString& fileName)
+    : QDialog(window),
+      fileName_(fileName),
+      label_(new QLabel(this)),
+      bar_(new QProgressBar(this)),
+      cancel_(new QPushButton(tr("Cancel"), this)) {
+    setObjectName(QStringLiteral("HashProgress"));
+    setWindowTitle(window->windowTitle());
+    // A file name is text, never markup.
+    label_->setTextFormat(Qt::PlainText);
+    label_->setObjectName(QStringLiteral("ProgressLabel"));
+    bar_->setRange(0, 1000);
+    bar_->setTextVisible(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label_);
+    layout->addWidget(bar_);
+    layout->addWidget(cancel_, 0, Qt::AlignRight);
+    connect(cancel_, &QPushButton::clicked, this, &TProgressDialog::reject);
+    clock_.start();
+    Update({});
+}
+
+void TProgressDialog::Update(const FileHashJob::Progress& progress) {
+    if (cancelling_) return;
+    const auto done = static_cast<double>(progress.done);
+    const auto total = static_cast<double>(progress.total);
+    const double seconds = static_cast<double>(clock_.elapsed()) / 1000.0;
+    label_->setText(tr("Digesting \"%1\"\n%2 MiB of %3 MiB, %4 MiB/s")
+                        .arg(fileName_, MiB(done), MiB(total),
+                             MiB(seconds > 0 ? done / seconds : 0.0)));
+    if (total > 0) bar_->setValue(static_cast<int>(1000.0 * done / total));
+}
+
+QString TProgressDialog::LabelText() const {
+    return label_->text();
+}
+
+void TProgressDialog::reject() {
+    if (cancelling_) return;
+    cancelling_ = true;
+    cancel_->setEnabled(false);
+    label_->setText(tr("Cancelling the digest of \"%1\"…").arg(fileName_));
+    emit cancelRequested();
+}
+
+void TProgressDialog::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    reject();
+}
