@@ -4,6 +4,7 @@
 //   veritab_bench --hash FILE     digests FILE through the service and prints its digest
 //   veritab_bench --memory        only the MD5 unit against OpenSSL, in memory
 #define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/evp.h>
 #include <openssl/md5.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -52,42 +53,164 @@ std::vector<double> MedianTimes(const std::vector<std::function<void()>>& conten
 
 std::uint8_t sink;  // keeps the digests alive, so the work is not optimised away
 
-void OursOver(const std::vector<std::uint8_t>& buffer, std::size_t piece, std::size_t total) {
-    MD5Context context;
-    MD5Init(context);
-    for (std::size_t done = 0; done < total; done += piece)
-        MD5Update(context, buffer.data(), static_cast<std::uint32_t>(piece));
-    MD5Digest digest;
-    MD5Final(context, digest);
-    sink ^= digest[0];
+// The MD5 unit against OpenSSL in memory. The two take turns over the same pieces and the one
+// that goes first changes from piece to piece, so that drift, a noisy moment and fetching a piece
+// from memory fall on both alike; figures are medians over the rounds.
+constexpr int kMemoryRounds = 9;
+
+// Dependent one-cycle additions: the time they take gives the core's clock rate meanwhile.
+constexpr std::uint64_t kChainAdds = 1 << 20;
+
+double AddChainSeconds() {
+#if defined(__x86_64__)
+    std::uint64_t x = 0;
+    const auto start = Clock::now();
+    for (std::uint64_t i = 0; i < kChainAdds / 8; ++i)
+        asm volatile(
+            "add %0, %0\n\tadd %0, %0\n\tadd %0, %0\n\tadd %0, %0\n\t"
+            "add %0, %0\n\tadd %0, %0\n\tadd %0, %0\n\tadd %0, %0"
+            : "+r"(x));
+    return std::chrono::duration<double>(Clock::now() - start).count();
+#else
+    return 0;  // no clock estimate, so no cycles per byte
+#endif
 }
 
-void OpenSslOver(const std::vector<std::uint8_t>& buffer, std::size_t piece, std::size_t total) {
-    MD5_CTX context;
-    MD5_Init(&context);
-    for (std::size_t done = 0; done < total; done += piece)
-        MD5_Update(&context, buffer.data(), piece);
-    unsigned char digest[16];
-    MD5_Final(digest, &context);
-    sink ^= digest[0];
+struct RoundTimes {
+    double ours = 0, openssl = 0, clockHz = 0;
+};
+
+// Runs ours(i) and openssl(i) for every piece i, turn about, `rounds` times.
+std::vector<RoundTimes> Alternate(std::size_t pieces, const std::function<void(std::size_t)>& ours,
+                                  const std::function<void(std::size_t)>& openssl) {
+    std::vector<RoundTimes> rounds;
+    for (int round = 0; round < kMemoryRounds; ++round) {
+        RoundTimes times;
+        double chain = 0;
+        for (std::size_t i = 0; i < pieces; ++i) {
+            if (i % 2 == 0) {
+                times.ours += Seconds([&] { ours(i); });
+                times.openssl += Seconds([&] { openssl(i); });
+            } else {
+                times.openssl += Seconds([&] { openssl(i); });
+                times.ours += Seconds([&] { ours(i); });
+            }
+            chain += AddChainSeconds();
+        }
+        times.clockHz = chain > 0 ? static_cast<double>(pieces * kChainAdds) / chain : 0;
+        rounds.push_back(times);
+    }
+    return rounds;
+}
+
+struct PairFigures {
+    double ours, openssl, ratio, ratioLow, ratioHigh, oursCycles, opensslCycles, clockHz;
+};
+
+// Medians over the rounds: seconds per round, OpenSSL's time over ours (above 1: ours is faster)
+// with its spread, and cycles per byte for `bytes` bytes a round.
+PairFigures Summarise(const std::vector<RoundTimes>& rounds, double bytes) {
+    std::vector<double> ours, openssl, ratio, oursCycles, opensslCycles, clockHz;
+    for (const RoundTimes& r : rounds) {
+        ours.push_back(r.ours);
+        openssl.push_back(r.openssl);
+        ratio.push_back(r.openssl / r.ours);
+        oursCycles.push_back(r.ours * r.clockHz / bytes);
+        opensslCycles.push_back(r.openssl * r.clockHz / bytes);
+        clockHz.push_back(r.clockHz);
+    }
+    return {Median(ours),
+            Median(openssl),
+            Median(ratio),
+            *std::min_element(ratio.begin(), ratio.end()),
+            *std::max_element(ratio.begin(), ratio.end()),
+            Median(oursCycles),
+            Median(opensslCycles),
+            Median(clockHz)};
+}
+
+// One 256 MiB message fed in 4 MiB pieces; OpenSSL through EVP, as its own tools do.
+void StreamFigures(const std::vector<std::uint8_t>& buffer) {
+    constexpr std::size_t kPiece = 4u << 20;
+    const std::size_t pieces = buffer.size() / kPiece;
+    MD5Context ours;
+    EVP_MD_CTX* openssl = EVP_MD_CTX_new();
+    const auto rounds = Alternate(
+        pieces,
+        [&](std::size_t i) {
+            if (i == 0) MD5Init(ours);
+            MD5Update(ours, buffer.data() + i * kPiece, kPiece);
+            if (i + 1 == pieces) {
+                MD5Digest digest;
+                MD5Final(ours, digest);
+                sink ^= digest[0];
+            }
+        },
+        [&](std::size_t i) {
+            if (i == 0) EVP_DigestInit_ex(openssl, EVP_md5(), nullptr);
+            EVP_DigestUpdate(openssl, buffer.data() + i * kPiece, kPiece);
+            if (i + 1 == pieces) {
+                unsigned char digest[EVP_MAX_MD_SIZE];
+                unsigned int length = 0;
+                EVP_DigestFinal_ex(openssl, digest, &length);
+                sink ^= digest[0];
+            }
+        });
+    EVP_MD_CTX_free(openssl);
+    const double bytes = static_cast<double>(buffer.size());
+    const PairFigures f = Summarise(rounds, bytes);
+    const double mib = bytes / (1 << 20);
+    std::printf(
+        "MD5 in memory, 256 MiB in 4 MiB pieces: ours %.1f MiB/s, OpenSSL EVP %.1f MiB/s, "
+        "ratio %.3f (rounds %.3f to %.3f)\n",
+        mib / f.ours, mib / f.openssl, f.ratio, f.ratioLow, f.ratioHigh);
+    if (f.clockHz > 0)
+        std::printf("  cycles per byte at %.2f GHz: ours %.2f, OpenSSL %.2f\n", f.clockHz / 1e9,
+                    f.oursCycles, f.opensslCycles);
+}
+
+// Many whole messages of one length, each Init, Update and Final; OpenSSL through its MD5_*
+// calls, which skip EVP's per-message overhead and so are the harder yardstick here.
+void MessageFigures(const std::vector<std::uint8_t>& buffer, std::size_t length) {
+    constexpr std::size_t kPieces = 16;
+    const std::size_t perPiece = (1u << 20) / length;
+    const auto rounds = Alternate(
+        kPieces,
+        [&](std::size_t) {
+            for (std::size_t k = 0; k < perPiece; ++k) {
+                MD5Context context;
+                MD5Init(context);
+                MD5Update(context, buffer.data(), static_cast<std::uint32_t>(length));
+                MD5Digest digest;
+                MD5Final(context, digest);
+                sink ^= digest[0];
+            }
+        },
+        [&](std::size_t) {
+            for (std::size_t k = 0; k < perPiece; ++k) {
+                MD5_CTX context;
+                MD5_Init(&context);
+                MD5_Update(&context, buffer.data(), length);
+                unsigned char digest[16];
+                MD5_Final(digest, &context);
+                sink ^= digest[0];
+            }
+        });
+    const double messages = static_cast<double>(kPieces * perPiece);
+    const PairFigures f = Summarise(rounds, messages * static_cast<double>(length));
+    std::printf(
+        "MD5 of whole %5zu B messages: ours %7.0f k/s, OpenSSL MD5_* %7.0f k/s, "
+        "ratio %.3f (rounds %.3f to %.3f)\n",
+        length, messages / f.ours / 1e3, messages / f.openssl / 1e3, f.ratio, f.ratioLow,
+        f.ratioHigh);
 }
 
 void MemoryFigures() {
     std::vector<std::uint8_t> buffer(256u << 20);
     std::mt19937 random(1);
     for (auto& b : buffer) b = static_cast<std::uint8_t>(random());
-    struct Case {
-        const char* name;
-        std::size_t piece;
-    };
-    for (const Case& c : {Case{"256 MiB buffer", buffer.size()}, Case{"1 MiB x 256", 1u << 20}}) {
-        const std::size_t total = buffer.size();
-        const auto t = MedianTimes({[&] { OursOver(buffer, c.piece, total); },
-                                    [&] { OpenSslOver(buffer, c.piece, total); }});
-        const double mib = static_cast<double>(total) / (1 << 20);
-        std::printf("MD5 in memory, %-15s  ours %7.1f MiB/s  OpenSSL %7.1f MiB/s  ratio %.3f\n",
-                    c.name, mib / t[0], mib / t[1], t[1] / t[0]);
-    }
+    StreamFigures(buffer);
+    for (std::size_t length : {64u, 1024u, 16384u}) MessageFigures(buffer, length);
 }
 
 struct ProcessRun {
