@@ -1,11 +1,22 @@
 #!/usr/bin/env bash
 # Starts the real program under a virtual X server, clicks Exit where the layout puts it and
 # checks that the program ends with exit code 0.
+#   exit_test.sh PROGRAM               as a user starts it
+#   exit_test.sh PROGRAM --qt-options  with options Qt would act on, which must be ignored:
+#     -stylesheet names a FIFO, whose opening would block until a writer comes, so the window
+#     would never show; -reverse would mirror the layout, so Exit would not be where it is.
 set -u
 program=$1
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+options=()
+if [ "${2:-}" = --qt-options ]; then
+    mkfifo "$scratch/style.qss"
+    options=(-stylesheet "$scratch/style.qss" -reverse -style windows)
+fi
 export QT_QPA_PLATFORM=xcb
-exec xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-    "$1" &
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    "$@" &
     pid=$!
     window=$(timeout 20 xdotool search --sync --onlyvisible --name "^Veritab\$" | head -n 1)
     if [ -z "$window" ]; then echo "no Veritab window appeared"; kill $pid; exit 1; fi
@@ -17,4 +28,4 @@ exec xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     code=$?
     echo "Veritab exited with code $code"
     [ $code -eq 0 ]
-' exit_test "$program"
+' exit_test "$program" "${options[@]}"
