@@ -20,7 +20,9 @@ namespace {
 int failingAllocations = 0;
 }  // namespace
 
-void* operator new(std::size_t size) {
+// Out of line, like the two below: gcc would otherwise see memory from malloc reach operator
+// delete, or free() meet memory from operator new, and warn of a mismatch.
+[[gnu::noinline]] void* operator new(std::size_t size) {
     if (failingAllocations > 0) {
         --failingAllocations;
         throw std::bad_alloc();
@@ -28,7 +30,6 @@ void* operator new(std::size_t size) {
     if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
     throw std::bad_alloc();
 }
-// Out of line, or gcc would see free() meet memory from operator new and warn of a mismatch.
 [[gnu::noinline]] void operator delete(void* memory) noexcept {
     std::free(memory);
 }
