@@ -114,10 +114,15 @@ void MD5Transform(std::uint32_t state[4], const std::uint8_t* blocks, std::size_
         STEP_I(a, b, c, d, 4, 0xf7537e82, 6);
         STEP_I(d, a, b, c, 11, 0xbd3af235, 10);
         STEP_I(c, d, a, b, 2, 0x2ad7d2bb, 15);
-        STEP_I(b, c, d, a, 9, 0xeb86d391, 21);
+        // The last step adds c + b0 in one go: b0 added after it would be one more addition on
+        // the chain into the next block. The empty asm keeps the compiler from splitting the sum.
+        std::uint32_t cPlusB0 = c + b0;
+        asm("" : "+r"(cPlusB0));
+        SUM_OFF_CHAIN(b, 9, 0xeb86d391);
+        b += d ^ (c | ~a);
+        b = std::rotl(b, 21) + cPlusB0;
 
         a += a0;
-        b += b0;
         c += c0;
         d += d0;
     }
