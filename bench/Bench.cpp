@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,23 +55,33 @@ std::vector<double> MedianTimes(const std::vector<std::function<void()>>& conten
 std::uint8_t sink;  // keeps the digests alive, so the work is not optimised away
 
 // The MD5 unit against OpenSSL in memory. The two take turns over the same pieces and the one
-// that goes first changes from piece to piece, so that drift, a noisy moment and fetching a piece
-// from memory fall on both alike; figures are medians over the rounds.
+// that goes first changes from piece to piece, so that drift and fetching a piece from memory
+// fall on both alike; figures are medians over the rounds. Pieces are timed in this thread's
+// processor time, so that the time other programs take the core from us is not counted.
 constexpr int kMemoryRounds = 9;
+
+double CpuSeconds(const std::function<void()>& work) {
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    work();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    return static_cast<double>(end.tv_sec - start.tv_sec) +
+           static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-9;
+}
 
 // Dependent one-cycle additions: the time they take gives the core's clock rate meanwhile.
 constexpr std::uint64_t kChainAdds = 1 << 20;
 
 double AddChainSeconds() {
 #if defined(__x86_64__)
-    std::uint64_t x = 0;
-    const auto start = Clock::now();
-    for (std::uint64_t i = 0; i < kChainAdds / 8; ++i)
-        asm volatile(
-            "add %0, %0\n\tadd %0, %0\n\tadd %0, %0\n\tadd %0, %0\n\t"
-            "add %0, %0\n\tadd %0, %0\n\tadd %0, %0\n\tadd %0, %0"
-            : "+r"(x));
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return CpuSeconds([] {
+        std::uint64_t x = 0;
+        for (std::uint64_t i = 0; i < kChainAdds / 8; ++i)
+            asm volatile(
+                "add %0, %0\n\tadd %0, %0\n\tadd %0, %0\n\tadd %0, %0\n\t"
+                "add %0, %0\n\tadd %0, %0\n\tadd %0, %0\n\tadd %0, %0"
+                : "+r"(x));
+    });
 #else
     return 0;  // no clock estimate, so no cycles per byte
 #endif
@@ -89,11 +100,11 @@ std::vector<RoundTimes> Alternate(std::size_t pieces, const std::function<void(s
         double chain = 0;
         for (std::size_t i = 0; i < pieces; ++i) {
             if (i % 2 == 0) {
-                times.ours += Seconds([&] { ours(i); });
-                times.openssl += Seconds([&] { openssl(i); });
+                times.ours += CpuSeconds([&] { ours(i); });
+                times.openssl += CpuSeconds([&] { openssl(i); });
             } else {
-                times.openssl += Seconds([&] { openssl(i); });
-                times.ours += Seconds([&] { ours(i); });
+                times.openssl += CpuSeconds([&] { openssl(i); });
+                times.ours += CpuSeconds([&] { ours(i); });
             }
             chain += AddChainSeconds();
         }
