@@ -6,11 +6,8 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QStringEncoder>
 #include <QTextDocument>
 #include <QTimer>
-#include <limits>
-#include <stdexcept>
 
 #include "Application.h"
 #include "FileHashJob.h"
@@ -75,27 +72,51 @@ class InputBlock : public QObject {
 
 }  // namespace
 
-QByteArray TextForDigest(const QPlainTextEdit& box) {
+MD5Digest DigestOfText(const QPlainTextEdit& box) {
     // The raw text keeps every character (plain text would turn no-break spaces into spaces);
-    // paragraphs are separated by U+2029, lines broken with Shift+Enter by U+2028. One pass
-    // encodes the pieces between them straight into a buffer large enough for any text.
+    // paragraphs are separated by U+2029, lines broken with Shift+Enter by U+2028. It is turned
+    // into UTF-8, with CR LF for both separators, a buffer at a time: a large text is not copied
+    // whole once more, and memory new to the process is slow to touch.
     const QString text = box.document()->toRawText();
-    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    QByteArray bytes(encoder.requiredSpace(text.size()), Qt::Uninitialized);
-    char* out = bytes.data();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
-            out = encoder.appendToBuffer(out, QStringView(text).sliced(start, i - start));
+    MD5Context context;
+    MD5Init(context);
+    unsigned char buffer[1 << 16];
+    unsigned char* out = buffer;
+    unsigned char* const full = buffer + sizeof buffer - 4;  // room for any one character
+    const char16_t* in = QStringView(text).utf16();
+    const char16_t* const end = in + text.size();
+    while (in < end) {
+        if (out > full) {
+            MD5Update(context, buffer, static_cast<std::uint32_t>(out - buffer));
+            out = buffer;
+        }
+        const char32_t c = *in++;
+        if (c < 0x80) {
+            *out++ = static_cast<unsigned char>(c);
+        } else if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
             *out++ = '\r';
             *out++ = '\n';
-            start = i + 1;
+        } else if (c < 0x800) {
+            *out++ = static_cast<unsigned char>(0xC0 | c >> 6);
+            *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && in < end && QChar::isLowSurrogate(*in)) {
+            const char32_t code = QChar::surrogateToUcs4(static_cast<char16_t>(c), *in++);
+            *out++ = static_cast<unsigned char>(0xF0 | code >> 18);
+            *out++ = static_cast<unsigned char>(0x80 | (code >> 12 & 0x3F));
+            *out++ = static_cast<unsigned char>(0x80 | (code >> 6 & 0x3F));
+            *out++ = static_cast<unsigned char>(0x80 | (code & 0x3F));
+        } else {
+            // A lone surrogate has no UTF-8 form: U+FFFD, as QString::toUtf8 writes.
+            const char32_t code = QChar::isSurrogate(c) ? char32_t{QChar::ReplacementCharacter} : c;
+            *out++ = static_cast<unsigned char>(0xE0 | code >> 12);
+            *out++ = static_cast<unsigned char>(0x80 | (code >> 6 & 0x3F));
+            *out++ = static_cast<unsigned char>(0x80 | (code & 0x3F));
         }
     }
-    out = encoder.appendToBuffer(out, QStringView(text).sliced(start));
-    bytes.truncate(out - bytes.constData());
-    return bytes;
+    MD5Update(context, buffer, static_cast<std::uint32_t>(out - buffer));
+    MD5Digest digest;
+    MD5Final(context, digest);
+    return digest;
 }
 
 QStringList DigestDecimalLines(const MD5Digest& digest) {
@@ -231,12 +252,7 @@ void TOstrelveritab::Button5Click() {
     SetHint(QString());
     ClearDigest();
 
-    const QByteArray text = TextForDigest(*Memo2);
-    if (static_cast<quint64>(text.size()) > std::numeric_limits<std::uint32_t>::max())
-        throw std::length_error("The text is too long to digest");
-    MD5Digest digest;
-    MD5OfBuffer(text.constData(), static_cast<std::uint32_t>(text.size()), digest);
-    ShowDigest(digest);
+    ShowDigest(DigestOfText(*Memo2));
 }
 
 void TOstrelveritab::CheckBox1Click() {

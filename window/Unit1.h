@@ -15,9 +15,9 @@
 class FileHashJob;
 class QPlainTextEdit;
 
-// The bytes that Calculate digests: the box's text in UTF-8, every line the user ended with
+// The digest that Calculate shows: of the box's text in UTF-8, every line the user ended with
 // Enter or Shift+Enter ended by CR LF; word wrap adds nothing.
-QByteArray TextForDigest(const QPlainTextEdit& box);
+MD5Digest DigestOfText(const QPlainTextEdit& box);
 
 // The four words of a digest (little-endian) as signed decimal lines.
 QStringList DigestDecimalLines(const MD5Digest& digest);

@@ -382,6 +382,13 @@ class WindowTest : public QObject {
         QTest::newRow("Enter at the end") << QStringLiteral("x\n") << QByteArray("x\r\n");
         QTest::newRow("non-ASCII text in UTF-8")
             << QStringLiteral("Grüße, ĳ ✓\u00a0€") << QStringLiteral("Grüße, ĳ ✓\u00a0€").toUtf8();
+        QTest::newRow("a character beyond the BMP takes four bytes")
+            << QStringLiteral("x\U0001F600y") << QByteArray("x\xF0\x9F\x98\x80y");
+        QTest::newRow("a lone surrogate becomes U+FFFD")
+            << QString(QChar(0xD800)) + QStringLiteral("z") << QByteArray("\xEF\xBF\xBDz");
+        QTest::newRow("multi-byte characters across many buffers")
+            << QStringLiteral("é✓\U0001F600").repeated(20000)
+            << QStringLiteral("é✓\U0001F600").repeated(20000).toUtf8();
         QTest::newRow("a long line that word wrap breaks on screen")
             << QString(300, QLatin1Char('w')).replace(7, 1, QLatin1Char(' '))
             << QString(300, QLatin1Char('w')).replace(7, 1, QLatin1Char(' ')).toUtf8();
@@ -391,13 +398,17 @@ class WindowTest : public QObject {
         QFETCH(QByteArray, bytes);
         if (!typed.isNull()) {
             window->Memo2->clear();
-            for (QChar c : typed) {
-                if (c == QLatin1Char('\n'))
-                    QTest::keyClick(window->Memo2, Qt::Key_Return);
-                else if (c == QLatin1Char('\v'))
-                    QTest::keyClick(window->Memo2, Qt::Key_Return, Qt::ShiftModifier);
-                else
-                    window->Memo2->insertPlainText(QString(c));
+            qsizetype start = 0;
+            for (qsizetype i = 0; i <= typed.size(); ++i) {
+                if (i < typed.size() && typed[i] != QLatin1Char('\n') &&
+                    typed[i] != QLatin1Char('\v'))
+                    continue;
+                window->Memo2->insertPlainText(typed.mid(start, i - start));
+                if (i < typed.size())
+                    QTest::keyClick(window->Memo2, Qt::Key_Return,
+                                    typed[i] == QLatin1Char('\v') ? Qt::ShiftModifier
+                                                                   : Qt::NoModifier);
+                start = i + 1;
             }
         }
         QTest::mouseClick(window->Button5, Qt::LeftButton);
