@@ -626,6 +626,21 @@ class WindowTest : public QObject {
         QVERIFY(window->acceptDrops());
     }
 
+    // On slow storage the first block may take long: the size shows from the start.
+    void theProgressShowsTheSizeBeforeTheFirstBlockArrives() {
+        service = [](const char*, std::uint32_t, MSIFILEHASHINFO*,
+                     const FileHashProgress* progress) {
+            progress->report(0, std::uint64_t{3} << 20);
+            while (!progress->cancel->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return FILEHASH_CANCELLED;
+        };
+        MakeWindow();
+        WhenProgressShows progress(window, ClickCancel);
+        Drop({QByteArray("/nowhere/slow.iso")});
+        QVERIFY2(progress.label.contains(QStringLiteral("0.0 MiB of 3.0 MiB")),
+                 qPrintable(progress.label));
+    }
+
     // A read blocked on slow storage returns long after Cancel. Until it has, the dialog says
     // that it is cancelling and the window takes no input; then nothing of the file shows.
     void cancelKeepsTheWindowClosedToInputUntilTheReadHasStopped_data() {
