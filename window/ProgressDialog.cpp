@@ -41,9 +41,9 @@ void TProgressDialog::Update(const FileHashJob::Progress& progress) {
     const auto done = static_cast<double>(progress.done);
     const auto total = static_cast<double>(progress.total);
     const double seconds = static_cast<double>(clock_.elapsed()) / 1000.0;
-    label_->setText(tr("Digesting \"%1\"\n%2 MiB of %3 MiB, %4 MiB/s")
-                        .arg(fileName_, MiB(done), MiB(total),
-                             MiB(seconds > 0 ? done / seconds : 0.0)));
+    label_->setText(
+        tr("Digesting \"%1\"\n%2 MiB of %3 MiB, %4 MiB/s")
+            .arg(fileName_, MiB(done), MiB(total), MiB(seconds > 0 ? done / seconds : 0.0)));
     if (total > 0) bar_->setValue(static_cast<int>(1000.0 * done / total));
 }
 

@@ -13,11 +13,6 @@
 #include "ui_Unit1.h"
 
 class FileHashJob;
-class QPlainTextEdit;
-
-// The digest that Calculate shows: of the box's text in UTF-8, every line the user ended with
-// Enter or Shift+Enter ended by CR LF; word wrap adds nothing.
-MD5Digest DigestOfText(const QPlainTextEdit& box);
 
 // The four words of a digest (little-endian) as signed decimal lines.
 QStringList DigestDecimalLines(const MD5Digest& digest);
