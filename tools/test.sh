@@ -21,7 +21,9 @@ VERITAB_SLOW_TESTS=1 ctest --test-dir build --output-on-failure
 
 echo "== Build and tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 build build-asan -DCMAKE_BUILD_TYPE=Debug -DVERITAB_SANITIZE=ON -DVERITAB_BENCH=OFF -DVERITAB_WERROR=ON
-ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
+# Full unwinding: Qt and the libraries beneath it have no frame pointers, so a fast unwind
+# stops inside them, before the functions that tests/lsan.supp names.
+ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
     UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure
 
 echo "== Differential fuzzing of the MD5 unit against OpenSSL (libFuzzer, 30 seconds)"
