@@ -1,6 +1,6 @@
 # The version record and the maker: the one place these are written down.
 set(VERITAB_FILE_VERSION "1.5.0.0")
-set(VERITAB_DESCRIPTION "Veritab")
+set(VERITAB_DESCRIPTION "Veritab")  # the product name, wherever the program or its files show it
 set(VERITAB_MAKER "The Veritab developers")
 # A placeholder address until the maker has a real mailbox; Debian's Maintainer field needs one.
 set(VERITAB_MAINTAINER_EMAIL "veritab@example.org")
