@@ -1,6 +1,6 @@
 // Prints how fast the MD5 unit and the file-hash service run beside OpenSSL, md5sum and
 // openssl dgst, all in one run, as medians over several rounds and as ratios.
-//   veritab_bench                 all figures (makes a 1 GiB file of random bytes in /tmp)
+//   veritab_bench                 all figures (makes a 2 GiB file of random bytes in /tmp)
 //   veritab_bench --hash FILE     digests FILE through the service and prints its digest
 //   veritab_bench --memory        only the MD5 unit against OpenSSL, in memory
 #define OPENSSL_SUPPRESS_DEPRECATED
@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -30,26 +31,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kRounds = 5;
 
-double Seconds(const std::function<void()>& work) {
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
-}
-
-// Alternates the contenders round by round, so that a noisy moment hurts both alike.
-std::vector<double> MedianTimes(const std::vector<std::function<void()>>& contenders) {
-    std::vector<std::vector<double>> times(contenders.size());
-    for (int round = 0; round < kRounds; ++round)
-        for (std::size_t i = 0; i < contenders.size(); ++i)
-            times[i].push_back(Seconds(contenders[i]));
-    std::vector<double> medians;
-    for (auto& t : times) medians.push_back(Median(t));
-    return medians;
 }
 
 std::uint8_t sink;  // keeps the digests alive, so the work is not optimised away
@@ -260,33 +244,81 @@ void Evict(const std::string& path) {
 }
 
 int HashOne(const char* path) {
+    // Passed as the window passes them, so that their cost is in the figures.
+    std::atomic<bool> cancel{false};
+    std::atomic<std::uint64_t> done{0}, total{0};
+    FileHashProgress progress;
+    progress.cancel = &cancel;
+    progress.report = [&](std::uint64_t bytesDone, std::uint64_t bytesTotal) {
+        done.store(bytesDone, std::memory_order_relaxed);
+        total.store(bytesTotal, std::memory_order_relaxed);
+    };
     MSIFILEHASHINFO record{sizeof(MSIFILEHASHINFO), {0, 0, 0, 0}};
-    const unsigned result = MsiGetFileHash(path, 0, &record);
+    const unsigned result = MsiGetFileHash(path, 0, &record, &progress);
     if (result != 0) {
         std::fprintf(stderr, "%s: %s\n", path, FileHashErrorText(result).c_str());
         return 1;
     }
-    MD5Digest digest;
-    std::memcpy(digest.data(), record.dwData, 16);
-    std::string hex = MD5DigestToHex(digest);
+    std::string hex = MD5DigestToHex(FileHashDigest(record));
     std::transform(hex.begin(), hex.end(), hex.begin(), [](char c) { return std::tolower(c); });
     std::printf("%s\n", hex.c_str());
     return 0;
 }
 
-void FileFigures(const std::string& self) {
-    const std::string path = "/tmp/veritab-bench-1GiB.bin";
+constexpr std::uint64_t kFileSize = std::uint64_t{2} << 30;
+
+std::string BenchFile() {
+    const std::string path = "/tmp/veritab-bench-2GiB.bin";
     std::ifstream existing(path, std::ios::binary | std::ios::ate);
-    if (!existing || existing.tellg() != (1 << 30)) {
-        std::printf("(writing %s)\n", path.c_str());
-        std::ofstream out(path, std::ios::binary);
-        std::mt19937_64 random(7);
-        std::vector<std::uint64_t> chunk(1 << 17);
-        for (int i = 0; i < 1024; ++i) {
-            for (auto& w : chunk) w = random();
-            out.write(reinterpret_cast<const char*>(chunk.data()), 1 << 20);
-        }
+    if (existing && static_cast<std::uint64_t>(existing.tellg()) == kFileSize) return path;
+    std::printf("(writing %s)\n", path.c_str());
+    std::ofstream out(path, std::ios::binary);
+    std::mt19937_64 random(7);
+    std::vector<std::uint64_t> chunk(1 << 17);
+    for (std::uint64_t written = 0; written < kFileSize; written += 1 << 20) {
+        for (auto& w : chunk) w = random();
+        out.write(reinterpret_cast<const char*>(chunk.data()), 1 << 20);
     }
+    return path;
+}
+
+// The file path's own cost: the service on the cached file beside the MD5 unit over as many
+// bytes from a buffer that stays in the cache, both in this thread's processor time (which counts
+// the kernel's copy out of the page cache), turn about with the first to go changing each round.
+void FilePathLoss(const std::string& path) {
+    std::vector<std::uint8_t> buffer(1u << 20, 0x5a);
+    const auto service = [&] {
+        MSIFILEHASHINFO record{sizeof(MSIFILEHASHINFO), {0, 0, 0, 0}};
+        if (MsiGetFileHash(path.c_str(), 0, &record) != 0) std::fprintf(stderr, "service failed\n");
+        sink ^= static_cast<std::uint8_t>(record.dwData[0]);
+    };
+    const auto unit = [&] {
+        MD5Context context;
+        MD5Init(context);
+        for (std::uint64_t done = 0; done < kFileSize; done += buffer.size())
+            MD5Update(context, buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+        MD5Digest digest;
+        MD5Final(context, digest);
+        sink ^= digest[0];
+    };
+    std::vector<double> serviceTimes, unitTimes;
+    for (int round = 0; round < kRounds; ++round) {
+        if (round % 2 == 0) serviceTimes.push_back(CpuSeconds(service));
+        unitTimes.push_back(CpuSeconds(unit));
+        if (round % 2 == 1) serviceTimes.push_back(CpuSeconds(service));
+    }
+    const double mib = static_cast<double>(kFileSize) / (1 << 20);
+    const double serviceSeconds = Median(serviceTimes), unitSeconds = Median(unitTimes);
+    std::printf(
+        "2 GiB cached file in this process: service %.1f MiB/s, MD5 unit in memory %.1f MiB/s; "
+        "the file path costs %.1f%%\n",
+        mib / serviceSeconds, mib / unitSeconds, (serviceSeconds / unitSeconds - 1) * 100);
+}
+
+void FileFigures(const std::string& self) {
+    const std::string path = BenchFile();
+    RunProcess({"cat", path});
+    FilePathLoss(path);
     for (const bool cached : {true, false}) {
         const std::vector<std::vector<std::string>> commands = {
             {self, "--hash", path}, {"md5sum", path}, {"openssl", "dgst", "-md5", path}};
@@ -302,14 +334,15 @@ void FileFigures(const std::string& self) {
                 times[i].push_back(run.seconds);
                 if (i == 0) peak = std::max(peak, run.peakKiB);
             }
-        const double ours = Median(times[0]), md5sum = Median(times[1]),
-                     openssl = Median(times[2]);
-        std::printf("1 GiB %s file, whole processes: service %.3f s  md5sum %.3f s  "
-                    "openssl dgst %.3f s\n",
-                    cached ? "cached" : "uncached", ours, md5sum, openssl);
-        std::printf("  ratio to md5sum %.3f, to openssl dgst %.3f, to the faster %.3f; "
-                    "service peak resident memory %ld KiB\n",
-                    md5sum / ours, openssl / ours, std::min(md5sum, openssl) / ours, peak);
+        const double ours = Median(times[0]), md5sum = Median(times[1]), openssl = Median(times[2]);
+        std::printf(
+            "2 GiB %s file, whole processes: service %.3f s  md5sum %.3f s  "
+            "openssl dgst %.3f s\n",
+            cached ? "cached" : "uncached", ours, md5sum, openssl);
+        std::printf(
+            "  ratio to md5sum %.3f, to openssl dgst %.3f, to the faster %.3f; "
+            "service peak resident memory %ld KiB\n",
+            md5sum / ours, openssl / ours, std::min(md5sum, openssl) / ours, peak);
     }
 }
 

@@ -2,21 +2,25 @@
 #include "FileHash.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
-#include "MD5.h"
-
 namespace {
 
-// Large enough that system calls cost nothing next to the digest, small enough that a cancel
-// takes effect quickly even on a slow disk. The kernel's read-ahead, asked for below, keeps the
-// disk busy while a block is digested.
-constexpr std::size_t kBlockSize = 1u << 20;
+// The copy out of the page cache is the one cost that reading adds to the digest. A block of a
+// quarter of a core's L2 cache (1 MiB on current processors) is copied there and read back by the
+// digest before anything evicts it, and a page-aligned one gets the kernel's fastest copy. Larger
+// blocks measured no faster, smaller ones slower. Small enough, too, that a cancel takes effect
+// quickly on a slow disk, while the kernel's read-ahead, asked for below, keeps the disk busy.
+constexpr std::size_t kBlockSize = 256u << 10;
+constexpr std::size_t kPageSize = 4096;
 
 unsigned RefuseUnlessRegular(const struct stat& info) {
     if (S_ISREG(info.st_mode)) return 0;
@@ -40,6 +44,20 @@ class FileDescriptor {
     int fd_;
 };
 
+bool SameSizeAndTimes(const struct stat& a, const struct stat& b) {
+    return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Whether the file's size is the length of its content. Pseudo-files are made up as they are read:
+// /proc gives 0 and /sys a page whatever they hold, and their times may move on every look.
+bool SizeIsContentLength(int fd, const struct stat& info) {
+    if (info.st_size == 0) return false;
+    struct statfs where {};
+    return ::fstatfs(fd, &where) != 0 || where.f_type != SYSFS_MAGIC;
+}
+
 }  // namespace
 
 unsigned MsiGetFileHash(const char* path, std::uint32_t options, MSIFILEHASHINFO* record,
@@ -61,39 +79,56 @@ unsigned MsiGetFileHash(const char* path, std::uint32_t options, MSIFILEHASHINFO
     if (unsigned refused = RefuseUnlessRegular(info)) return refused;
     ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
-    std::unique_ptr<std::uint8_t[]> buffer;
-    try {
-        buffer.reset(new std::uint8_t[kBlockSize]);
-    } catch (const std::bad_alloc&) {
-        return ENOMEM;
-    }
+    const std::unique_ptr<std::uint8_t, decltype(&std::free)> buffer(
+        static_cast<std::uint8_t*>(std::aligned_alloc(kPageSize, kBlockSize)), &std::free);
+    if (!buffer) return ENOMEM;
 
     const auto total = static_cast<std::uint64_t>(info.st_size);
+    const bool sizeIsLength = SizeIsContentLength(file.get(), info);
+    const auto report = [progress, total](std::uint64_t bytes) {
+        if (progress && progress->report) progress->report(bytes, total);
+    };
     std::uint64_t done = 0;
     MD5Context context;
     MD5Init(context);
+    const auto fail = [&context](unsigned code) {
+        explicit_bzero(&context, sizeof context);
+        return code;
+    };
+    report(0);
     for (;;) {
-        if (progress && progress->cancel && progress->cancel->load(std::memory_order_relaxed)) {
-            explicit_bzero(&context, sizeof context);
-            return FILEHASH_CANCELLED;
-        }
+        if (progress && progress->cancel && progress->cancel->load(std::memory_order_relaxed))
+            return fail(FILEHASH_CANCELLED);
         const ssize_t got = ::read(file.get(), buffer.get(), kBlockSize);
         if (got < 0) {
             if (errno == EINTR) continue;
-            const int error = errno;
-            explicit_bzero(&context, sizeof context);
-            return static_cast<unsigned>(error);
+            return fail(static_cast<unsigned>(errno));
         }
         if (got == 0) break;
-        MD5Update(context, buffer.get(), static_cast<std::uint32_t>(got));
         done += static_cast<std::uint64_t>(got);
-        if (progress && progress->report) progress->report(done, total);
+        // Growing as it is read: no point in reading on, and a file being appended to fast
+        // enough would keep us reading for ever.
+        if (sizeIsLength && done > total) return fail(FILEHASH_CHANGED);
+        MD5Update(context, buffer.get(), static_cast<std::uint32_t>(got));
+        report(done);
+    }
+    if (sizeIsLength) {
+        struct stat after {};
+        if (::fstat(file.get(), &after) != 0) return fail(static_cast<unsigned>(errno));
+        if (done != total || !SameSizeAndTimes(info, after)) return fail(FILEHASH_CHANGED);
     }
 
     MD5Digest digest;
     MD5Final(context, digest);
     std::memcpy(record->dwData, digest.data(), sizeof record->dwData);
     return 0;
+}
+
+MD5Digest FileHashDigest(const MSIFILEHASHINFO& record) {
+    MD5Digest digest;
+    static_assert(sizeof record.dwData == std::tuple_size_v<MD5Digest>);
+    std::memcpy(digest.data(), record.dwData, digest.size());
+    return digest;
 }
 
 std::string FileHashErrorText(unsigned code) {
@@ -110,6 +145,8 @@ std::string FileHashErrorText(unsigned code) {
             return "Is a device, not a regular file";
         case FILEHASH_IS_SOCKET:
             return "Is a socket, not a regular file";
+        case FILEHASH_CHANGED:
+            return "The file changed while it was being read";
         default: {
             char text[256];
             // The GNU strerror_r, which may return a static text instead of filling `text`.

@@ -7,13 +7,16 @@
 #include <functional>
 #include <string>
 
+#include "MD5.h"
+
 struct MSIFILEHASHINFO {
     std::uint32_t dwFileHashInfoSize;  // must be sizeof(MSIFILEHASHINFO), 20
     std::uint32_t dwData[4];           // the digest's 16 bytes in memory order
 };
 
 struct FileHashProgress {
-    // Called on the hashing thread after each block: bytes done, and the file's size.
+    // Called on the hashing thread: once with 0 as soon as the file's size is known, before the
+    // first read (which may wait on slow storage), then after each block with the bytes done.
     std::function<void(std::uint64_t done, std::uint64_t total)> report;
     // Checked between blocks; when set, hashing stops with FILEHASH_CANCELLED.
     const std::atomic<bool>* cancel = nullptr;
@@ -25,12 +28,19 @@ constexpr unsigned FILEHASH_BAD_ARGUMENT = 0x10002;
 constexpr unsigned FILEHASH_IS_PIPE = 0x10003;
 constexpr unsigned FILEHASH_IS_DEVICE = 0x10004;
 constexpr unsigned FILEHASH_IS_SOCKET = 0x10005;
+constexpr unsigned FILEHASH_CHANGED = 0x10006;
 
 // Digests the regular file at `path` (bytes, as the kernel knows them) into record->dwData.
 // options must be 0. Anything but a regular file is refused without reading or waiting.
+// A file whose size, modification or change time is not the same after the last read as before
+// the first, or that gave more or fewer bytes than its size, gets FILEHASH_CHANGED and no digest.
+// Pseudo-files whose size says nothing of their content (/proc, /sys) are read as they come.
 // Returns 0, or a code that FileHashErrorText explains; on failure dwData is left unchanged.
 unsigned MsiGetFileHash(const char* path, std::uint32_t options, MSIFILEHASHINFO* record,
                         const FileHashProgress* progress = nullptr);
+
+// The digest that a successful call left in the record.
+MD5Digest FileHashDigest(const MSIFILEHASHINFO& record);
 
 // The reason for a result code, in the system's words ("No such file or directory", ...).
 std::string FileHashErrorText(unsigned code);

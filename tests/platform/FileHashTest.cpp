@@ -1,6 +1,8 @@
-// The file-hash service against OpenSSL's MD5, and its refusals of what is not a regular file.
+// The file-hash service against OpenSSL's MD5, its refusals of what is not a regular file, and
+// files that change while they are read.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -13,7 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,9 +32,13 @@ class TempDir {
   public:
     TempDir() {
         char name[] = "/tmp/veritab-test-XXXXXX";
-        path_ = mkdtemp(name);
+        if (mkdtemp(name) == nullptr) ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+        path_ = name;
     }
-    ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
     std::string Path(const std::string& name) const { return path_ + "/" + name; }
 
   private:
@@ -51,9 +59,7 @@ std::vector<std::uint8_t> RandomBytes(std::size_t length) {
 }
 
 std::string HexOf(const MSIFILEHASHINFO& record) {
-    MD5Digest digest;
-    std::memcpy(digest.data(), record.dwData, 16);
-    return MD5DigestToHex(digest);
+    return MD5DigestToHex(FileHashDigest(record));
 }
 
 MSIFILEHASHINFO NewRecord() {
@@ -104,35 +110,44 @@ struct Refusal {
 
 class FileHashRefuses : public testing::TestWithParam<Refusal> {
   protected:
-    // Makes the thing the case names, inside dir, and returns its path.
-    std::string Make(const std::string& name) {
-        const std::string path = dir_.Path(name);
-        if (name == "folder") mkdir(path.c_str(), 0700);
-        if (name == "fifo") mkfifo(path.c_str(), 0600);
-        if (name == "brokenlink") symlink("/nonexistent/target", path.c_str());
-        if (name == "socket") {
-            socket_ = socket(AF_UNIX, SOCK_STREAM, 0);
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-            bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    // Makes the thing the case names, inside the folder; a step that fails ends the test, as the
+    // service would find nothing there and could pass for the wrong reason.
+    void SetUp() override {
+        const std::string name = GetParam().name;
+        path_ = dir_.Path(name);
+        int made = 0;
+        if (name == "folder") made = mkdir(path_.c_str(), 0700);
+        if (name == "fifo") made = mkfifo(path_.c_str(), 0600);
+        if (name == "brokenlink") made = symlink("/nonexistent/target", path_.c_str());
+        if (name == "socket") made = BindSocket();
+        if (name == "device") path_ = "/dev/null";
+        ASSERT_EQ(made, 0) << name << ": " << std::strerror(errno);
+    }
+    int BindSocket() {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path_.size() >= sizeof address.sun_path) {
+            errno = ENAMETOOLONG;
+            return -1;
         }
-        if (name == "device") return "/dev/null";
-        return path;
+        std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
+        socket_ = socket(AF_UNIX, SOCK_STREAM, 0);
+        if (socket_ < 0) return -1;
+        return bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
     }
     ~FileHashRefuses() override {
         if (socket_ >= 0) close(socket_);
     }
     TempDir dir_;
+    std::string path_;
     int socket_ = -1;
 };
 
 TEST_P(FileHashRefuses, AtOnceWithItsOwnErrorAndLeavesTheRecord) {
-    const std::string path = Make(GetParam().name);
     MSIFILEHASHINFO record = NewRecord();
     record.dwData[0] = 0xDEADBEEF;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(MsiGetFileHash(path.c_str(), 0, &record), GetParam().expected);
+    EXPECT_EQ(MsiGetFileHash(path_.c_str(), 0, &record), GetParam().expected);
     // A FIFO must not wait for a writer; a generous bound, as the machine may be busy.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(record.dwData[0], 0xDEADBEEFu);
@@ -152,6 +167,7 @@ TEST(FileHash, ErrorTextsUseTheSystemsWords) {
     EXPECT_EQ(FileHashErrorText(EACCES), "Permission denied");
     EXPECT_EQ(FileHashErrorText(EISDIR), "Is a directory");
     EXPECT_EQ(FileHashErrorText(FILEHASH_IS_PIPE), "Is a pipe, not a regular file");
+    EXPECT_EQ(FileHashErrorText(FILEHASH_CHANGED), "The file changed while it was being read");
 }
 
 TEST(FileHash, UnreadableFileIsRefusedWithPermissionDenied) {
@@ -188,7 +204,10 @@ TEST(FileHash, ReportsProgressUpToTheSizeAndStopsWhenCancelled) {
     };
     MSIFILEHASHINFO record = NewRecord();
     ASSERT_EQ(MsiGetFileHash(path.c_str(), 0, &record, &progress), 0u);
-    ASSERT_GE(reports.size(), 2u);
+    // The size is shown before the first read, which may wait on slow storage.
+    ASSERT_GE(reports.size(), 3u);
+    EXPECT_EQ(reports.front(), 0u);
+    EXPECT_GT(reports[1], 0u);
     EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
     EXPECT_EQ(reports.back(), bytes.size());
 
@@ -196,13 +215,140 @@ TEST(FileHash, ReportsProgressUpToTheSizeAndStopsWhenCancelled) {
     reports.clear();
     progress.report = [&](std::uint64_t done, std::uint64_t) {
         reports.push_back(done);
-        cancel = true;
+        if (done > 0) cancel = true;
     };
     MSIFILEHASHINFO cancelled = NewRecord();
+    cancelled.dwData[0] = 0xDEADBEEF;
     EXPECT_EQ(MsiGetFileHash(path.c_str(), 0, &cancelled, &progress), FILEHASH_CANCELLED);
-    EXPECT_EQ(reports.size(), 1u);
-    EXPECT_EQ(cancelled.dwData[0], 0u);
+    EXPECT_EQ(reports.size(), 2u);
+    EXPECT_EQ(cancelled.dwData[0], 0xDEADBEEFu);
 }
+
+TEST(FileHash, ReportsTheSizeOfAnEmptyFileOnce) {
+    TempDir dir;
+    const std::string path = Write(dir.Path("empty"), {});
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
+    FileHashProgress progress;
+    progress.report = [&](std::uint64_t done, std::uint64_t total) {
+        reports.emplace_back(done, total);
+    };
+    MSIFILEHASHINFO record = NewRecord();
+    ASSERT_EQ(MsiGetFileHash(path.c_str(), 0, &record, &progress), 0u);
+    EXPECT_EQ(reports, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{0, 0}}));
+}
+
+// Each case changes the file once, after the service has read its first block and before it
+// reads the next, with the real system calls on the real file.
+struct Change {
+    const char* name;
+    int (*apply)(const std::string& path);  // 0, or -1 with errno
+    unsigned expected;
+};
+
+constexpr std::size_t kChangingSize = 8u << 20;  // several of the service's blocks
+constexpr timespec kPast{946684800, 123456789};  // 2000-01-01, so that "now" is another time
+
+int SetModificationTime(const std::string& path, timespec when) {
+    const timespec times[2] = {{0, UTIME_OMIT}, when};
+    return utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+const Change kChanges[] = {
+    {"TruncatedToHalf", [](const std::string& p) { return truncate(p.c_str(), kChangingSize / 2); },
+     FILEHASH_CHANGED},
+    {"TruncatedToEmpty", [](const std::string& p) { return truncate(p.c_str(), 0); },
+     FILEHASH_CHANGED},
+    {"GrownByOneByte", [](const std::string& p) { return truncate(p.c_str(), kChangingSize + 1); },
+     FILEHASH_CHANGED},
+    // Same size, bytes already read replaced: only the modification time tells.
+    {"RewrittenInPlace",
+     [](const std::string& p) {
+         const int fd = open(p.c_str(), O_WRONLY);
+         if (fd < 0) return -1;
+         const bool written = pwrite(fd, "x", 1, 0) == 1;
+         close(fd);
+         return written ? 0 : -1;
+     },
+     FILEHASH_CHANGED},
+    {"ModificationTimeMoved",
+     [](const std::string& p) {
+         return SetModificationTime(p, {kPast.tv_sec + 1, 0});
+     },
+     FILEHASH_CHANGED},
+    // Another reader moves only the access time (access time at or before the modification
+    // time, as set up, makes even a relatime mount record it): still the same file.
+    {"ReadByAnother",
+     [](const std::string& p) {
+         const int fd = open(p.c_str(), O_RDONLY);
+         if (fd < 0) return -1;
+         const int out = open("/dev/null", O_WRONLY);
+         const bool read = sendfile(out, fd, nullptr, kChangingSize) > 0;
+         close(out);
+         close(fd);
+         return read ? 0 : -1;
+     },
+     0},
+};
+
+void PrintTo(const Change& change, std::ostream* out) {
+    *out << change.name;
+}
+
+class FileHashWhileChanging : public testing::TestWithParam<Change> {};
+
+TEST_P(FileHashWhileChanging, GivesNoDigestOfAFileThatChanged) {
+    TempDir dir;
+    const auto bytes = RandomBytes(kChangingSize);
+    const std::string path = Write(dir.Path("changing"), bytes);
+    const timespec past[2] = {kPast, kPast};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), past, 0), 0) << std::strerror(errno);
+
+    bool changed = false;
+    FileHashProgress progress;
+    progress.report = [&](std::uint64_t done, std::uint64_t) {
+        if (done == 0 || changed) return;
+        changed = true;
+        EXPECT_EQ(GetParam().apply(path), 0) << std::strerror(errno);
+    };
+    MSIFILEHASHINFO record = NewRecord();
+    record.dwData[0] = 0xDEADBEEF;
+    EXPECT_EQ(MsiGetFileHash(path.c_str(), 0, &record, &progress), GetParam().expected);
+    EXPECT_TRUE(changed);
+    if (GetParam().expected == 0)
+        EXPECT_EQ(HexOf(record), ReferenceMD5Hex(bytes.data(), bytes.size()));
+    else
+        EXPECT_EQ(record.dwData[0], 0xDEADBEEFu);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, FileHashWhileChanging, testing::ValuesIn(kChanges),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Pseudo-files give a size (0 for /proc, a page for /sys) that is not their content's length,
+// and times that may move on every look; they are digested as they read.
+class FileHashPseudoFile : public testing::TestWithParam<const char*> {};
+
+TEST_P(FileHashPseudoFile, DigestsWhatReadingItGives) {
+    std::ifstream direct(GetParam(), std::ios::binary);
+    if (!direct) GTEST_SKIP() << GetParam() << " is not there";
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(direct), {}};
+    ASSERT_FALSE(bytes.empty());
+    MSIFILEHASHINFO record = NewRecord();
+    const unsigned result = MsiGetFileHash(GetParam(), 0, &record);
+    ASSERT_EQ(result, 0u) << FileHashErrorText(result);
+    EXPECT_EQ(HexOf(record), ReferenceMD5Hex(bytes.data(), bytes.size()));
+}
+
+// Files whose content stays the same from one read to the next.
+INSTANTIATE_TEST_SUITE_P(Stable, FileHashPseudoFile,
+                         testing::Values("/proc/version", "/proc/self/cmdline",
+                                         "/sys/devices/system/cpu/possible"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::replace_if(
+                                 name.begin(), name.end(),
+                                 [](unsigned char c) { return !std::isalnum(c); }, '_');
+                             return name;
+                         });
 
 TEST(FileHash, SparseFileLargerThan4GiB) {
     // Reading 4 GiB takes seconds; the benchmark covers it, and this runs when asked for.
