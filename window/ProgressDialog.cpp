@@ -22,9 +22,13 @@ TProgressDialog::TProgressDialog(QWidget* window, const QString& fileName)
       cancel_(new QPushButton(tr("Cancel"), this)) {
     setObjectName(QStringLiteral("HashProgress"));
     setWindowTitle(window->windowTitle());
+    // A title and a close button (which cancels), nothing to minimise or maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     // A file name is text, never markup.
     label_->setTextFormat(Qt::PlainText);
     label_->setObjectName(QStringLiteral("ProgressLabel"));
+    label_->setMinimumWidth(label_->fontMetrics().averageCharWidth() * 45);  // figures change
     bar_->setRange(0, 1000);
     bar_->setTextVisible(false);
     auto* layout = new QVBoxLayout(this);
