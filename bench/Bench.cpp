@@ -3,6 +3,7 @@
 //   veritab_bench                 all figures (makes a 2 GiB file of random bytes in /tmp)
 //   veritab_bench --hash FILE     digests FILE through the service and prints its digest
 //   veritab_bench --memory        only the MD5 unit against OpenSSL, in memory
+//   veritab_bench --files         only the file figures
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/evp.h>
 #include <openssl/md5.h>
@@ -350,6 +351,10 @@ void FileFigures(const std::string& self) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--hash") == 0) return HashOne(argv[2]);
+    if (argc == 2 && std::strcmp(argv[1], "--files") == 0) {
+        FileFigures(argv[0]);
+        return 0;
+    }
     MemoryFigures();
     if (argc == 2 && std::strcmp(argv[1], "--memory") == 0) return 0;
     FileFigures(argv[0]);

@@ -14,11 +14,11 @@
 
 namespace {
 
-// The copy out of the page cache is the one cost that reading adds to the digest. A block of a
-// quarter of a core's L2 cache (1 MiB on current processors) is copied there and read back by the
-// digest before anything evicts it, and a page-aligned one gets the kernel's fastest copy. Larger
-// blocks measured no faster, smaller ones slower. Small enough, too, that a cancel takes effect
-// quickly on a slow disk, while the kernel's read-ahead, asked for below, keeps the disk busy.
+// The copy out of the page cache is the one cost that reading adds to the digest, a few per cent.
+// Blocks from 256 KiB to 1 MiB measured alike and smaller ones slower; the smallest of those stays
+// well inside a core's L2 cache between the copy and the digest, and lets a cancel take effect
+// sooner on a slow disk. The kernel copies a little faster into a page-aligned block. The
+// read-ahead asked for below keeps the disk busy while a block is digested.
 constexpr std::size_t kBlockSize = 256u << 10;
 constexpr std::size_t kPageSize = 4096;
 
