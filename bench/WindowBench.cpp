@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -22,6 +23,7 @@
 
 #include "Application.h"
 #include "Dialogs.h"
+#include "HugePages.h"
 #include "Unit1.h"
 
 namespace {
@@ -141,6 +143,10 @@ void FileFigure(std::string path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the launcher starts the program.
+    if (std::getenv("VERITAB_GLIBC_TUNABLES_BEFORE") == nullptr)
+        StartWithHugePageAllocations("/proc/self/exe", argv);
+    RestoreTunablesAfterStart();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
     TApplication application(qtArgc, argv);

@@ -4,10 +4,12 @@
 #include "AppIcon.h"
 #include "Application.h"
 #include "Dialogs.h"
+#include "HugePages.h"
 #include "Unit1.h"
 #include "VersionInfo.h"
 
 int main(int /*argc*/, char** argv) {
+    RestoreTunablesAfterStart();
     // The program reads no command line, so Qt gets none either: it would act on -style,
     // -platform or -stylesheet FILE. Qt's environment variables still work.
     int qtArgc = 1;
