@@ -5,20 +5,16 @@
 //   veritab_bench --memory        only the MD5 unit against OpenSSL, in memory
 //   veritab_bench --files         only the file figures
 #define OPENSSL_SUPPRESS_DEPRECATED
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/md5.h>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -26,16 +22,11 @@
 
 #include "FileHash.h"
 #include "MD5.h"
+#include "Measure.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kRounds = 5;
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 std::uint8_t sink;  // keeps the digests alive, so the work is not optimised away
 
@@ -209,32 +200,6 @@ void MemoryFigures() {
     for (std::size_t length : {64u, 1024u, 16384u}) MessageFigures(buffer, length);
 }
 
-struct ProcessRun {
-    double seconds;
-    long peakKiB;
-};
-
-ProcessRun RunProcess(const std::vector<std::string>& argv) {
-    std::fflush(stdout);  // or the child would print our buffered lines again
-    const auto start = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (!std::freopen("/dev/null", "w", stdout)) _exit(127);
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        std::fprintf(stderr, "%s failed\n", argv[0].c_str());
-    return {seconds, usage.ru_maxrss};
-}
-
 // Drops the file from the page cache, so the next reader waits for the disk.
 void Evict(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY);
@@ -266,23 +231,6 @@ int HashOne(const char* path) {
     return 0;
 }
 
-constexpr std::uint64_t kFileSize = std::uint64_t{2} << 30;
-
-std::string BenchFile() {
-    const std::string path = "/tmp/veritab-bench-2GiB.bin";
-    std::ifstream existing(path, std::ios::binary | std::ios::ate);
-    if (existing && static_cast<std::uint64_t>(existing.tellg()) == kFileSize) return path;
-    std::printf("(writing %s)\n", path.c_str());
-    std::ofstream out(path, std::ios::binary);
-    std::mt19937_64 random(7);
-    std::vector<std::uint64_t> chunk(1 << 17);
-    for (std::uint64_t written = 0; written < kFileSize; written += 1 << 20) {
-        for (auto& w : chunk) w = random();
-        out.write(reinterpret_cast<const char*>(chunk.data()), 1 << 20);
-    }
-    return path;
-}
-
 // The file path's own cost: the service on the cached file beside the MD5 unit over as many
 // bytes from a buffer that stays in the cache, both in this thread's processor time (which counts
 // the kernel's copy out of the page cache), turn about with the first to go changing each round.
@@ -296,7 +244,7 @@ void FilePathLoss(const std::string& path) {
     const auto unit = [&] {
         MD5Context context;
         MD5Init(context);
-        for (std::uint64_t done = 0; done < kFileSize; done += buffer.size())
+        for (std::uint64_t done = 0; done < kBenchFileSize; done += buffer.size())
             MD5Update(context, buffer.data(), static_cast<std::uint32_t>(buffer.size()));
         MD5Digest digest;
         MD5Final(context, digest);
@@ -308,7 +256,7 @@ void FilePathLoss(const std::string& path) {
         unitTimes.push_back(CpuSeconds(unit));
         if (round % 2 == 1) serviceTimes.push_back(CpuSeconds(service));
     }
-    const double mib = static_cast<double>(kFileSize) / (1 << 20);
+    const double mib = static_cast<double>(kBenchFileSize) / (1 << 20);
     const double serviceSeconds = Median(serviceTimes), unitSeconds = Median(unitTimes);
     std::printf(
         "2 GiB cached file in this process: service %.1f MiB/s, MD5 unit in memory %.1f MiB/s; "

@@ -4,8 +4,6 @@
 //                                    until the digest shows, turn about with md5sum and
 //                                    openssl dgst -md5 as whole processes
 // With no argument, both. Figures are medians; the file figure is also a ratio to the faster tool.
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -15,7 +13,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -24,6 +21,7 @@
 #include "Application.h"
 #include "Dialogs.h"
 #include "HugePages.h"
+#include "Measure.h"
 #include "Unit1.h"
 
 namespace {
@@ -35,9 +33,7 @@ class AnsweringDialogs : public Dialogs {
   public:
     QUrl file;
     int boxes = 0;
-    void MessageBox(QWidget*, const QString&, const QString&, MessageBoxIcon) override {
-        ++boxes;
-    }
+    void MessageBox(QWidget*, const QString&, const QString&, MessageBoxIcon) override { ++boxes; }
     bool InputQuery(QWidget*, const QString&, const QString&, QString&) override { return false; }
     bool OpenFile(QWidget*, QUrl& chosen) override {
         chosen = file;
@@ -51,27 +47,6 @@ double Seconds(const std::function<void()>& work) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-double RunProcess(const std::vector<std::string>& argv) {
-    return Seconds([&] {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            if (!std::freopen("/dev/null", "w", stdout)) _exit(127);
-            std::vector<char*> args;
-            for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            execvp(args[0], args.data());
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-    });
-}
-
 // Lines of 20 to 120 characters, mostly ASCII with some accented letters and symbols, ended
 // by Enter; about `size` characters in all.
 QString SampleText(qsizetype size) {
@@ -81,7 +56,8 @@ QString SampleText(qsizetype size) {
     text.reserve(size + 200);
     while (text.size() < size) {
         const int length = 20 + static_cast<int>(random() % 100);
-        for (int i = 0; i < length; ++i) text += alphabet[static_cast<qsizetype>(random() % alphabet.size())];
+        for (int i = 0; i < length; ++i)
+            text += alphabet[static_cast<qsizetype>(random() % alphabet.size())];
         text += QLatin1Char('\n');
     }
     return text;
@@ -102,22 +78,8 @@ void TextFigure() {
                 Median(times));
 }
 
-std::string MakeFile(const std::string& path, std::uint64_t size) {
-    std::ifstream existing(path, std::ios::binary | std::ios::ate);
-    if (existing && static_cast<std::uint64_t>(existing.tellg()) == size) return path;
-    std::printf("(writing %s)\n", path.c_str());
-    std::ofstream out(path, std::ios::binary);
-    std::mt19937_64 random(11);
-    std::vector<std::uint64_t> chunk(1 << 17);
-    for (std::uint64_t written = 0; written < size; written += 1 << 20) {
-        for (auto& w : chunk) w = random();
-        out.write(reinterpret_cast<const char*>(chunk.data()), 1 << 20);
-    }
-    return path;
-}
-
 void FileFigure(std::string path) {
-    if (path.empty()) path = MakeFile("/tmp/veritab-window-bench-2GiB.bin", std::uint64_t{2} << 30);
+    if (path.empty()) path = BenchFile();
     AnsweringDialogs dialogs;
     dialogs.file = QUrl::fromLocalFile(QString::fromStdString(path));
     TOstrelveritab window(dialogs);
@@ -126,18 +88,18 @@ void FileFigure(std::string path) {
     std::vector<double> ours, md5sum, openssl;
     for (int round = 0; round < 5; ++round) {
         ours.push_back(Seconds([&] { window.Button1->click(); }));
-        md5sum.push_back(RunProcess({"md5sum", path}));
-        openssl.push_back(RunProcess({"openssl", "dgst", "-md5", path}));
+        md5sum.push_back(RunProcess({"md5sum", path}).seconds);
+        openssl.push_back(RunProcess({"openssl", "dgst", "-md5", path}).seconds);
     }
     if (dialogs.boxes != 0 || window.Edit1->text().isEmpty()) {
         std::fprintf(stderr, "the window showed no digest\n");
         return;
     }
     const double faster = std::min(Median(md5sum), Median(openssl));
-    std::printf("Select File on a cached %s: window %.3f s, md5sum %.3f s, openssl dgst %.3f s; "
-                "%.3f times the faster tool\n",
-                path.c_str(), Median(ours), Median(md5sum), Median(openssl),
-                faster / Median(ours));
+    std::printf(
+        "Select File on a cached %s: window %.3f s, md5sum %.3f s, openssl dgst %.3f s; "
+        "%.3f times the faster tool\n",
+        path.c_str(), Median(ours), Median(md5sum), Median(openssl), faster / Median(ours));
 }
 
 }  // namespace
