@@ -6,4 +6,6 @@
 
 #include "veritab.xpm"
 
-inline QPixmap AppIcon() { return QPixmap(veritab_xpm); }
+inline QPixmap AppIcon() {
+    return QPixmap(veritab_xpm);
+}

@@ -4,9 +4,9 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-#include <stdexcept>
 #include <deque>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "Dialogs.h"
@@ -39,7 +39,8 @@ class ScriptedDialogs : public Dialogs {
         return Answer(inputAnswers, value);
     }
     bool OpenFile(QWidget*, QUrl& file) override {
-        asked.push_back({QStringLiteral("OpenFile"), {}, file.toLocalFile(), {}, file.toLocalFile()});
+        asked.push_back(
+            {QStringLiteral("OpenFile"), {}, file.toLocalFile(), {}, file.toLocalFile()});
         return Answer(openAnswers, file);
     }
 

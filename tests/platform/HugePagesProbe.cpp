@@ -1,6 +1,6 @@
-// Starts as the launcher starts the program, then prints whether this process started with glibc's huge-page
-// tunable (in /proc/self/environ, which glibc may have cut at the tunables' separators in place)
-// and GLIBC_TUNABLES as it is now, for programs started from here: "yes|now" or "no|now".
+// Starts as the launcher starts the program, then prints whether this process started with glibc's
+// huge-page tunable (in /proc/self/environ, which glibc may have cut at the tunables' separators in
+// place) and GLIBC_TUNABLES as it is now, for programs started from here: "yes|now" or "no|now".
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>

@@ -94,8 +94,8 @@ class PlatformTest : public QObject {
     void fileUrlToLocalPathAndBack_data() {
         QTest::addColumn<QUrl>("url");
         QTest::addColumn<QByteArray>("path");
-        QTest::newRow("bytes that are not UTF-8")
-            << QUrl::fromEncoded("file:///tmp/caf%E9/%FF.bin") << QByteArray("/tmp/caf\xe9/\xff.bin");
+        QTest::newRow("bytes that are not UTF-8") << QUrl::fromEncoded("file:///tmp/caf%E9/%FF.bin")
+                                                  << QByteArray("/tmp/caf\xe9/\xff.bin");
         QTest::newRow("UTF-8, blanks and characters that mean something in a URL")
             << QUrl::fromLocalFile(QStringLiteral("/tmp/Grüße #1 ?%.txt"))
             << QStringLiteral("/tmp/Grüße #1 ?%.txt").toUtf8();

@@ -1,10 +1,11 @@
 // The main window through its controls, with scripted dialogs and a scripted browser.
+#include <xcb/xcb.h>
+
 #include <QAccessible>
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QTextDocument>
 #include <QDesktopServices>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
@@ -13,19 +14,19 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolTip>
 #include <atomic>
 #include <memory>
 #include <thread>
-#include <xcb/xcb.h>
 
 #include "AppIcon.h"
 #include "Application.h"
+#include "ProgressDialog.h"
 #include "ReferenceMD5.h"
 #include "ScriptedBrowser.h"
 #include "ScriptedDialogs.h"
-#include "ProgressDialog.h"
 #include "Unit1.h"
 
 namespace {
@@ -405,9 +406,9 @@ class WindowTest : public QObject {
                     continue;
                 window->Memo2->insertPlainText(typed.mid(start, i - start));
                 if (i < typed.size())
-                    QTest::keyClick(window->Memo2, Qt::Key_Return,
-                                    typed[i] == QLatin1Char('\v') ? Qt::ShiftModifier
-                                                                   : Qt::NoModifier);
+                    QTest::keyClick(
+                        window->Memo2, Qt::Key_Return,
+                        typed[i] == QLatin1Char('\v') ? Qt::ShiftModifier : Qt::NoModifier);
                 start = i + 1;
             }
         }
@@ -631,7 +632,8 @@ class WindowTest : public QObject {
         service = [](const char*, std::uint32_t, MSIFILEHASHINFO*,
                      const FileHashProgress* progress) {
             progress->report(0, std::uint64_t{3} << 20);
-            while (!progress->cancel->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            while (!progress->cancel->load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             return FILEHASH_CANCELLED;
         };
         MakeWindow();
@@ -765,7 +767,8 @@ class WindowTest : public QObject {
     // A file cut short while it is read gets no digest: the error box names it and says why.
     void aFileTruncatedWhileItIsReadShowsAnError() {
         QTemporaryDir dir;
-        const QString path = WriteFile(dir, QStringLiteral("growing.log"), QByteArray(8 << 20, 'x'));
+        const QString path =
+            WriteFile(dir, QStringLiteral("growing.log"), QByteArray(8 << 20, 'x'));
         bool truncated = false;
         service = [&](const char* file, std::uint32_t options, MSIFILEHASHINFO* record,
                       const FileHashProgress* progress) {
@@ -881,8 +884,7 @@ class WindowTest : public QObject {
         QTest::newRow("a trailing line break") << true << QStringLiteral("{}\n") << matches;
         QTest::newRow("a leading line break") << true << QStringLiteral("\n{}") << matches;
         QTest::newRow("CR LF after it") << true << QStringLiteral("{}\r\n") << matches;
-        QTest::newRow("tabs and blanks around it")
-            << true << QStringLiteral("\t {} \t") << matches;
+        QTest::newRow("tabs and blanks around it") << true << QStringLiteral("\t {} \t") << matches;
         QTest::newRow("a blank inside differs") << true << QStringLiteral("{0} {1}") << differs;
         QTest::newRow("an empty reference differs") << true << QStringLiteral("") << differs;
         QTest::newRow("another digest differs")
