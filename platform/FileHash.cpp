@@ -112,10 +112,14 @@ unsigned MsiGetFileHash(const char* path, std::uint32_t options, MSIFILEHASHINFO
         MD5Update(context, buffer.get(), static_cast<std::uint32_t>(got));
         report(done);
     }
-    if (sizeIsLength) {
+    if (sizeIsLength || info.st_size == 0) {
         struct stat after {};
         if (::fstat(file.get(), &after) != 0) return fail(static_cast<unsigned>(errno));
-        if (done != total || !SameSizeAndTimes(info, after)) return fail(FILEHASH_CHANGED);
+        if (sizeIsLength && (done != total || !SameSizeAndTimes(info, after)))
+            return fail(FILEHASH_CHANGED);
+        // A /proc file keeps its size of 0 however much it gives; an empty file that has a
+        // size now was written to while it was read.
+        if (info.st_size == 0 && after.st_size != 0) return fail(FILEHASH_CHANGED);
     }
 
     MD5Digest digest;

@@ -323,6 +323,20 @@ TEST_P(FileHashWhileChanging, GivesNoDigestOfAFileThatChanged) {
 INSTANTIATE_TEST_SUITE_P(Changes, FileHashWhileChanging, testing::ValuesIn(kChanges),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A file created empty and written to as it is read (a download, a log) is no pseudo-file.
+TEST(FileHash, AnEmptyFileWrittenToWhileItIsReadGetsNoDigest) {
+    TempDir dir;
+    const std::string path = Write(dir.Path("download"), {});
+    FileHashProgress progress;
+    progress.report = [&](std::uint64_t done, std::uint64_t) {
+        if (done == 0) Write(path, RandomBytes(12));  // before the first read
+    };
+    MSIFILEHASHINFO record = NewRecord();
+    record.dwData[0] = 0xDEADBEEF;
+    EXPECT_EQ(MsiGetFileHash(path.c_str(), 0, &record, &progress), FILEHASH_CHANGED);
+    EXPECT_EQ(record.dwData[0], 0xDEADBEEFu);
+}
+
 // Pseudo-files give a size (0 for /proc, a page for /sys) that is not their content's length,
 // and times that may move on every look; they are digested as they read.
 class FileHashPseudoFile : public testing::TestWithParam<const char*> {};
