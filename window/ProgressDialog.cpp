@@ -35,6 +35,7 @@ TProgressDialog::TProgressDialog(QWidget* window, const QString& fileName)
     layout->addWidget(label_);
     layout->addWidget(bar_);
     layout->addWidget(cancel_, 0, Qt::AlignRight);
+    layout->setSizeConstraint(QLayout::SetFixedSize);  // no frame to drag, nothing to maximise
     connect(cancel_, &QPushButton::clicked, this, &TProgressDialog::reject);
     clock_.start();
     Update({});
@@ -45,9 +46,12 @@ void TProgressDialog::Update(const FileHashJob::Progress& progress) {
     const auto done = static_cast<double>(progress.done);
     const auto total = static_cast<double>(progress.total);
     const double seconds = static_cast<double>(clock_.elapsed()) / 1000.0;
+    const QString speed = MiB(seconds > 0 ? done / seconds : 0.0);
+    // A /proc file has no size until it has been read.
     label_->setText(
-        tr("Digesting \"%1\"\n%2 MiB of %3 MiB, %4 MiB/s")
-            .arg(fileName_, MiB(done), MiB(total), MiB(seconds > 0 ? done / seconds : 0.0)));
+        total > 0 ? tr("Digesting \"%1\"\n%2 MiB of %3 MiB, %4 MiB/s")
+                        .arg(fileName_, MiB(done), MiB(total), speed)
+                  : tr("Digesting \"%1\"\n%2 MiB, %3 MiB/s").arg(fileName_, MiB(done), speed));
     if (total > 0) bar_->setValue(static_cast<int>(1000.0 * done / total));
 }
 

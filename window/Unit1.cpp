@@ -189,6 +189,7 @@ void TOstrelveritab::WMDropFiles(HDROP drop) {
 }
 
 bool TOstrelveritab::HashFile(QByteArray path) {
+    if (closeRequested_) return false;  // asked while an error box was up: no more files
     FileHashJob job(hashService_, path);
     job_ = &job;
     DragAcceptFiles(this, false);

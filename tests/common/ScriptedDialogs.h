@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -27,10 +28,13 @@ class ScriptedDialogs : public Dialogs {
     std::vector<Asked> asked;
     // When set, the input dialog fails with this message instead of answering.
     QString inputThrows;
+    // Runs while a message box is up, as events would in its own event loop.
+    std::function<void()> whileBoxShows;
 
     void MessageBox(QWidget*, const QString& text, const QString& caption,
                     MessageBoxIcon icon) override {
         asked.push_back({QStringLiteral("MessageBox"), caption, text, icon, {}});
+        if (whileBoxShows) whileBoxShows();
     }
     bool InputQuery(QWidget*, const QString& caption, const QString& prompt,
                     QString& value) override {

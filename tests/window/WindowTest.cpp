@@ -725,6 +725,17 @@ class WindowTest : public QObject {
         QVERIFY(dialogs->MessageBoxes().empty());
     }
 
+    // A close that comes while an error box is up ends the drop there.
+    void aCloseWhileAnErrorShowsSkipsTheRestOfTheDrop() {
+        QTemporaryDir dir;
+        const QByteArray good = QFile::encodeName(WriteFile(dir, QStringLiteral("good"), "good"));
+        const QByteArray gone = QFile::encodeName(dir.filePath(QStringLiteral("gone")));
+        dialogs->whileBoxShows = [this] { window->close(); };
+        Drop({gone, good, good});
+        QCOMPARE(servicePaths, std::vector<QByteArray>{gone});
+        QTRY_VERIFY(!window->isVisible());
+    }
+
     void aDropWhileAFileIsDigestedWaitsItsTurn() {
         QTemporaryDir dir;
         const QByteArray later =
