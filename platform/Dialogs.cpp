@@ -5,6 +5,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QUrl>
 
 #include "Shell.h"
@@ -44,8 +45,21 @@ bool QtDialogs::InputQuery(QWidget* owner, const QString& caption, const QString
     return true;
 }
 
+QIcon FileTypeByName::icon(const QFileInfo& info) const {
+    if (info.isDir()) return icon(Folder);
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+    return QIcon::fromTheme(type.iconName(), icon(File));
+}
+
+QString FileTypeByName::type(const QFileInfo& info) const {
+    if (!info.isFile()) return QFileIconProvider::type(info);  // folders, links: no reading
+    return QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension).comment();
+}
+
 bool QtDialogs::OpenFile(QWidget* owner, QUrl& file) {
+    FileTypeByName types;
     QFileDialog dialog(owner);
+    dialog.setIconProvider(&types);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);  // a typed name need not exist
     if (!file.isEmpty()) {

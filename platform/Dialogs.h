@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileIconProvider>
 #include <QString>
 
 class QUrl;
@@ -38,6 +39,16 @@ class QtDialogs : public Dialogs {
     bool InputQuery(QWidget* owner, const QString& caption, const QString& prompt,
                     QString& value) override;
     bool OpenFile(QWidget* owner, QUrl& file) override;
+};
+
+// File types and icons for the open dialog, told by the file's name alone. Qt's own provider
+// reads the start of a file to tell its type, and a read of some files blocks for good (as root,
+// /proc/kmsg waits for the kernel's next message), which froze the dialog.
+class FileTypeByName : public QFileIconProvider {
+  public:
+    QIcon icon(const QFileInfo& info) const override;
+    QString type(const QFileInfo& info) const override;
+    using QFileIconProvider::icon;
 };
 
 // The window's open dialog: remembers the last chosen path and pre-fills it the next time.

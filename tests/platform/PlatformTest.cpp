@@ -1,13 +1,16 @@
 // The platform layer: drop handles and drops, opening an address, the application object.
 #include <QDesktopServices>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <stdexcept>
 
 #include "Application.h"
+#include "Dialogs.h"
 #include "ScriptedBrowser.h"
 #include "ScriptedDialogs.h"
 #include "Shell.h"
@@ -106,6 +109,25 @@ class PlatformTest : public QObject {
         QCOMPARE(LocalPathFromUrl(url), std::optional<QByteArray>(path));
         QCOMPARE(LocalPathFromUrl(UrlFromLocalPath(path)), std::optional<QByteArray>(path));
         QCOMPARE(LocalPathFromUrl(QUrl(QStringLiteral("https://example.org/a"))), std::nullopt);
+    }
+
+    // The open dialog tells a file's type by its name, never by reading it.
+    void theOpenDialogTellsTypesByNameAlone() {
+        QTemporaryDir dir;
+        for (const QString& name : {QStringLiteral("report"), QStringLiteral("report.pdf")}) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("%PDF-1.4\n");
+        }
+        const FileTypeByName types;
+        const QString pdf = types.type(QFileInfo(dir.filePath(QStringLiteral("report.pdf"))));
+        QVERIFY2(pdf.contains(QStringLiteral("PDF")), qPrintable(pdf));
+        const QString unread = types.type(QFileInfo(dir.filePath(QStringLiteral("report"))));
+        QVERIFY2(!unread.contains(QStringLiteral("PDF")), qPrintable(unread));
+        // Qt's own provider reads the file, which is what could block.
+        QVERIFY(QFileIconProvider()
+                    .type(QFileInfo(dir.filePath(QStringLiteral("report"))))
+                    .contains(QStringLiteral("PDF")));
     }
 
     void windowTakesFileDropsAnywhereAndRefusesText() {
