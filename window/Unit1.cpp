@@ -101,6 +101,10 @@ TOstrelveritab::~TOstrelveritab() = default;
 
 template <typename Handler>
 void TOstrelveritab::RunHandler(Handler handler) {
+    // One handler at a time. Input cannot reach the window while a file is digested, but a
+    // button can still be pressed past it (a screen reader's press action): that press is
+    // dropped.
+    if (job_ != nullptr) return;
     ++handlerDepth_;
     try {
         handler();

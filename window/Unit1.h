@@ -57,7 +57,8 @@ class TOstrelveritab : public QWidget, public Ui::TOstrelveritab {
 
   private:
     // Runs a handler so that no exception leaves it into Qt's code: an exception goes to the
-    // error box. Waiting drops are taken once the outermost handler has ended.
+    // error box. Waiting drops are taken once the outermost handler has ended. Nothing runs
+    // while a file is digested.
     template <typename Handler>
     void RunHandler(Handler handler);
     template <typename Sender, typename Signal>

@@ -725,6 +725,25 @@ class WindowTest : public QObject {
         QVERIFY(dialogs->MessageBoxes().empty());
     }
 
+    // A screen reader can press a button past the input block; while a file is digested the
+    // press is dropped rather than run inside the digest.
+    void aButtonPressedByAScreenReaderDuringADigestDoesNothing() {
+        service = SlowService;
+        MakeWindow();
+        dialogs->openAnswers = {QUrl::fromLocalFile(QStringLiteral("/nowhere/picked.iso"))};
+        WhenProgressShows progress(window, [this](TProgressDialog* dialog) {
+            QAccessibleInterface* calculate =
+                QAccessible::queryAccessibleInterface(window->Button5);
+            // The press lands a moment later, as the button shows itself pressed.
+            calculate->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            QTimer::singleShot(300, dialog, [dialog] { ClickCancel(dialog); });
+        });
+        QTest::mouseClick(window->Button1, Qt::LeftButton);
+        QVERIFY(progress.shown);
+        QCOMPARE(window->Label1->text(), QStringLiteral("picked.iso"));  // Calculate clears it
+        ExpectNoDigest();
+    }
+
     // A close that comes while an error box is up ends the drop there.
     void aCloseWhileAnErrorShowsSkipsTheRestOfTheDrop() {
         QTemporaryDir dir;
