@@ -2,7 +2,7 @@
 // whole blocks are compressed straight from the caller's memory.
 #include "MD5.h"
 
-#include <strings.h>
+#include <string.h>  // explicit_bzero, which <cstring> need not declare
 
 #include <cstring>
 #include <new>

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <string.h>  // explicit_bzero, which <cstring> need not declare
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
