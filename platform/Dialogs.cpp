@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QUrl>
+#include <QWidget>
 
 #include "Shell.h"
 
@@ -14,7 +15,14 @@ bool TOpenDialog::Execute() {
     QUrl file = FileName.isEmpty() ? QUrl() : UrlFromLocalPath(FileName);
     if (!dialogs_.OpenFile(owner_, file)) return false;
     const std::optional<QByteArray> path = LocalPathFromUrl(file);
-    if (!path) return false;
+    if (!path) {  // a desktop dialog can offer places on other machines
+        dialogs_.MessageBox(
+            owner_,
+            QStringLiteral("Only files on this computer can be digested, not \"%1\".")
+                .arg(file.toDisplayString()),
+            owner_->windowTitle(), MB_ICONERROR);
+        return false;
+    }
     FileName = *path;
     return true;
 }

@@ -56,6 +56,7 @@ class TOpenDialog {
   public:
     TOpenDialog(QWidget* owner, Dialogs& dialogs) : owner_(owner), dialogs_(dialogs) {}
     // Shows the dialog; true when the user chose a local file, whose path is then FileName.
+    // A choice that is no local file is refused with an error box.
     bool Execute();
 
     QByteArray FileName;  // bytes, as the kernel knows them

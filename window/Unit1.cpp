@@ -200,7 +200,6 @@ bool TOstrelveritab::HashFile(QByteArray path) {
     const unsigned result = WaitForJob(job);
     job_ = nullptr;
     DragAcceptFiles(this, true);
-    ScheduleWaitingWork();
 
     if (result == 0) {
         SetHint(QFile::decodeName(path));

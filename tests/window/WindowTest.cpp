@@ -777,6 +777,19 @@ class WindowTest : public QObject {
         ExpectDigestOf("later");
     }
 
+    void selectFileRefusesAPlaceOnAnotherMachineWithAnError() {
+        window->Button5Click();
+        dialogs->openAnswers = {QUrl(QStringLiteral("sftp://server/home/u/a.iso"))};
+        window->Button1Click();
+        QVERIFY(servicePaths.empty());
+        const auto boxes = dialogs->MessageBoxes();
+        QCOMPARE(boxes.size(), size_t{1});
+        QCOMPARE(boxes[0].icon, MB_ICONERROR);
+        QVERIFY2(boxes[0].text.contains(QStringLiteral("sftp://server/home/u/a.iso")),
+                 qPrintable(boxes[0].text));
+        ExpectDigestOf("Insert Text here ..");  // what was shown stays
+    }
+
     void selectFileFindsANameThatIsNotUtf8() {
         QTemporaryDir dir;
         const QByteArray path = QFile::encodeName(dir.path()) + "/caf\xe9 \xff.bin";
