@@ -23,19 +23,11 @@ namespace {
 
 // Reading a cached file costs the kernel's copy out of the page cache, 5 to 9 per cent of the
 // digest's own time when both run on one core. So a reader thread copies blocks ahead into a
-// ring while the caller's thread digests the ones already copied, and the copy runs on another
-// core. Blocks of 256 KiB let a cancel take effect soon on a slow disk; the ring of four is big
-// enough that the digest never waits for the copy and small enough to stay in the caches. The
-// kernel copies a little faster into page-aligned blocks. The read-ahead asked for below keeps
-// the disk busy as well.
-#ifndef VERITAB_BLOCK_KIB
-#define VERITAB_BLOCK_KIB 1024
-#endif
-#ifndef VERITAB_RING_BLOCKS
-#define VERITAB_RING_BLOCKS 4
-#endif
-constexpr std::size_t kBlockSize = std::size_t{VERITAB_BLOCK_KIB} << 10;
-constexpr std::uint64_t kRingBlocks = VERITAB_RING_BLOCKS;
+// ring while the caller's thread digests the ones already copied, and the copy runs on the other
+// core. Blocks of 1 MiB in a ring of four measured best: fewer blocks, or a reader woken more
+// often than every 2 MiB, measured slower. The read-ahead asked for below keeps the disk busy too.
+constexpr std::size_t kBlockSize = 1u << 20;
+constexpr std::uint64_t kRingBlocks = 4;
 constexpr std::size_t kHugePageSize = 2u << 20;
 
 unsigned RefuseUnlessRegular(const struct stat& info) {

@@ -20,6 +20,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "FileHash.h"
@@ -86,7 +87,11 @@ INSTANTIATE_TEST_SUITE_P(
     Sizes, FileHashContent,
     testing::Values(ContentCase{"Empty", 0}, ContentCase{"OneBlock", 64},
                     ContentCase{"OddSize", 1000003},
-                    // Larger than the service's read buffer, ending part-way into a buffer.
+                    // The service reads 1 MiB at a time: a file of one read is read in place,
+                    // a larger one ahead on a thread of its own, through a ring of four reads
+                    // that a file of several MiB goes round more than once.
+                    ContentCase{"OneRead", 1u << 20},
+                    ContentCase{"OneReadAndAByte", (1u << 20) + 1},
                     ContentCase{"SeveralMiB", (9u << 20) + 17}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -237,15 +242,16 @@ TEST(FileHash, ReportsTheSizeOfAnEmptyFileOnce) {
     EXPECT_EQ(reports, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{0, 0}}));
 }
 
-// Each case changes the file once, after the service has read its first block and before it
-// reads the next, with the real system calls on the real file.
+// Each case changes the file once, after the service has digested its first block, with the
+// real system calls on the real file: a file of several blocks, read ahead, and a file that one
+// read takes whole.
 struct Change {
     const char* name;
-    int (*apply)(const std::string& path);  // 0, or -1 with errno
+    int (*apply)(const std::string& path, off_t size);  // 0, or -1 with errno
     unsigned expected;
 };
 
-constexpr std::size_t kChangingSize = 8u << 20;  // several of the service's blocks
+constexpr std::size_t kChangingSizes[] = {8u << 20, 512u << 10};
 constexpr timespec kPast{946684800, 123456789};  // 2000-01-01, so that "now" is another time
 
 int SetModificationTime(const std::string& path, timespec when) {
@@ -254,15 +260,17 @@ int SetModificationTime(const std::string& path, timespec when) {
 }
 
 const Change kChanges[] = {
-    {"TruncatedToHalf", [](const std::string& p) { return truncate(p.c_str(), kChangingSize / 2); },
+    {"TruncatedToHalf",
+     [](const std::string& p, off_t size) { return truncate(p.c_str(), size / 2); },
      FILEHASH_CHANGED},
-    {"TruncatedToEmpty", [](const std::string& p) { return truncate(p.c_str(), 0); },
+    {"TruncatedToEmpty", [](const std::string& p, off_t) { return truncate(p.c_str(), 0); },
      FILEHASH_CHANGED},
-    {"GrownByOneByte", [](const std::string& p) { return truncate(p.c_str(), kChangingSize + 1); },
+    {"GrownByOneByte",
+     [](const std::string& p, off_t size) { return truncate(p.c_str(), size + 1); },
      FILEHASH_CHANGED},
     // Same size, bytes already read replaced: only the modification time tells.
     {"RewrittenInPlace",
-     [](const std::string& p) {
+     [](const std::string& p, off_t) {
          const int fd = open(p.c_str(), O_WRONLY);
          if (fd < 0) return -1;
          const bool written = pwrite(fd, "x", 1, 0) == 1;
@@ -271,18 +279,18 @@ const Change kChanges[] = {
      },
      FILEHASH_CHANGED},
     {"ModificationTimeMoved",
-     [](const std::string& p) {
+     [](const std::string& p, off_t) {
          return SetModificationTime(p, {kPast.tv_sec + 1, 0});
      },
      FILEHASH_CHANGED},
     // Another reader moves only the access time (access time at or before the modification
     // time, as set up, makes even a relatime mount record it): still the same file.
     {"ReadByAnother",
-     [](const std::string& p) {
+     [](const std::string& p, off_t size) {
          const int fd = open(p.c_str(), O_RDONLY);
          if (fd < 0) return -1;
          const int out = open("/dev/null", O_WRONLY);
-         const bool read = sendfile(out, fd, nullptr, kChangingSize) > 0;
+         const bool read = sendfile(out, fd, nullptr, static_cast<std::size_t>(size)) > 0;
          close(out);
          close(fd);
          return read ? 0 : -1;
@@ -290,15 +298,12 @@ const Change kChanges[] = {
      0},
 };
 
-void PrintTo(const Change& change, std::ostream* out) {
-    *out << change.name;
-}
-
-class FileHashWhileChanging : public testing::TestWithParam<Change> {};
+class FileHashWhileChanging : public testing::TestWithParam<std::tuple<Change, std::size_t>> {};
 
 TEST_P(FileHashWhileChanging, GivesNoDigestOfAFileThatChanged) {
+    const auto& [change, size] = GetParam();
     TempDir dir;
-    const auto bytes = RandomBytes(kChangingSize);
+    const auto bytes = RandomBytes(size);
     const std::string path = Write(dir.Path("changing"), bytes);
     const timespec past[2] = {kPast, kPast};
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), past, 0), 0) << std::strerror(errno);
@@ -308,20 +313,25 @@ TEST_P(FileHashWhileChanging, GivesNoDigestOfAFileThatChanged) {
     progress.report = [&](std::uint64_t done, std::uint64_t) {
         if (done == 0 || changed) return;
         changed = true;
-        EXPECT_EQ(GetParam().apply(path), 0) << std::strerror(errno);
+        EXPECT_EQ(change.apply(path, static_cast<off_t>(size)), 0) << std::strerror(errno);
     };
     MSIFILEHASHINFO record = NewRecord();
     record.dwData[0] = 0xDEADBEEF;
-    EXPECT_EQ(MsiGetFileHash(path.c_str(), 0, &record, &progress), GetParam().expected);
+    EXPECT_EQ(MsiGetFileHash(path.c_str(), 0, &record, &progress), change.expected);
     EXPECT_TRUE(changed);
-    if (GetParam().expected == 0)
+    if (change.expected == 0)
         EXPECT_EQ(HexOf(record), ReferenceMD5Hex(bytes.data(), bytes.size()));
     else
         EXPECT_EQ(record.dwData[0], 0xDEADBEEFu);
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, FileHashWhileChanging, testing::ValuesIn(kChanges),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Changes, FileHashWhileChanging,
+                         testing::Combine(testing::ValuesIn(kChanges),
+                                          testing::ValuesIn(kChangingSizes)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::to_string(std::get<1>(info.param) >> 10) + "KiB";
+                         });
 
 // A file created empty and written to as it is read (a download, a log) is no pseudo-file.
 TEST(FileHash, AnEmptyFileWrittenToWhileItIsReadGetsNoDigest) {
