@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -231,9 +232,22 @@ int HashOne(const char* path) {
     return 0;
 }
 
+double WallSeconds(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double ProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // The file path's own cost: the service on the cached file beside the MD5 unit over as many
-// bytes from a buffer that stays in the cache, both in this thread's processor time (which counts
-// the kernel's copy out of the page cache), turn about with the first to go changing each round.
+// bytes from a buffer that stays in the cache, turn about with the first to go changing each
+// round. Wall time, since the service's reader copies out of the page cache on another thread;
+// the processor time of both its threads shows what that copy costs.
 void FilePathLoss(const std::string& path) {
     std::vector<std::uint8_t> buffer(1u << 20, 0x5a);
     const auto service = [&] {
@@ -250,18 +264,26 @@ void FilePathLoss(const std::string& path) {
         MD5Final(context, digest);
         sink ^= digest[0];
     };
-    std::vector<double> serviceTimes, unitTimes;
+    std::vector<double> serviceTimes, serviceCpu, unitTimes;
+    const auto timeService = [&] {
+        const double cpuBefore = ProcessCpuSeconds();
+        serviceTimes.push_back(WallSeconds(service));
+        serviceCpu.push_back(ProcessCpuSeconds() - cpuBefore);
+    };
     for (int round = 0; round < kRounds; ++round) {
-        if (round % 2 == 0) serviceTimes.push_back(CpuSeconds(service));
-        unitTimes.push_back(CpuSeconds(unit));
-        if (round % 2 == 1) serviceTimes.push_back(CpuSeconds(service));
+        if (round % 2 == 0) timeService();
+        unitTimes.push_back(WallSeconds(unit));
+        if (round % 2 == 1) timeService();
     }
     const double mib = static_cast<double>(kBenchFileSize) / (1 << 20);
     const double serviceSeconds = Median(serviceTimes), unitSeconds = Median(unitTimes);
     std::printf(
         "2 GiB cached file in this process: service %.1f MiB/s, MD5 unit in memory %.1f MiB/s; "
-        "the file path costs %.1f%%\n",
+        "the file path costs %.1f%% in wall time\n",
         mib / serviceSeconds, mib / unitSeconds, (serviceSeconds / unitSeconds - 1) * 100);
+    std::printf(
+        "  the service's processor time on both its threads: %.3f s for %.3f s of wall time\n",
+        Median(serviceCpu), serviceSeconds);
 }
 
 void FileFigures(const std::string& self) {
