@@ -34,7 +34,8 @@ void FileHashJob::Run(const FileHashService& service) {
 }
 
 FileHashJob::Progress FileHashJob::ProgressSnapshot() const {
-    return {done_.load(std::memory_order_relaxed), total_.load(std::memory_order_relaxed)};
+    return {done_.load(std::memory_order_relaxed), total_.load(std::memory_order_relaxed),
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count()};
 }
 
 void FileHashJob::Cancel() {

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <thread>
 
@@ -17,6 +18,7 @@ class FileHashJob : public QObject {
     struct Progress {
         std::uint64_t done = 0;
         std::uint64_t total = 0;
+        double seconds = 0;  // since the job started
     };
 
     // Starts digesting `path` with `service` at once.
@@ -49,6 +51,7 @@ class FileHashJob : public QObject {
     void Run(const FileHashService& service);
 
     QByteArray path_;
+    const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
     std::atomic<bool> cancel_{false};
     std::atomic<bool> finished_{false};
     std::atomic<std::uint64_t> done_{0};

@@ -37,7 +37,6 @@ TProgressDialog::TProgressDialog(QWidget* window, const QString& fileName)
     layout->addWidget(cancel_, 0, Qt::AlignRight);
     layout->setSizeConstraint(QLayout::SetFixedSize);  // no frame to drag, nothing to maximise
     connect(cancel_, &QPushButton::clicked, this, &TProgressDialog::reject);
-    clock_.start();
     Update({});
 }
 
@@ -45,8 +44,8 @@ void TProgressDialog::Update(const FileHashJob::Progress& progress) {
     if (cancelling_) return;
     const auto done = static_cast<double>(progress.done);
     const auto total = static_cast<double>(progress.total);
-    const double seconds = static_cast<double>(clock_.elapsed()) / 1000.0;
-    const QString speed = MiB(seconds > 0 ? done / seconds : 0.0);
+    // Since the job started, not since this dialog showed: the bytes are counted from there.
+    const QString speed = MiB(progress.seconds > 0 ? done / progress.seconds : 0.0);
     // A /proc file has no size until it has been read.
     label_->setText(
         total > 0 ? tr("Digesting \"%1\"\n%2 MiB of %3 MiB, %4 MiB/s")

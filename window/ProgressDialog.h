@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QElapsedTimer>
 
 #include "FileHashJob.h"
 
@@ -34,6 +33,5 @@ class TProgressDialog : public QDialog {
     QLabel* label_;
     QProgressBar* bar_;
     QPushButton* cancel_;
-    QElapsedTimer clock_;
     bool cancelling_ = false;
 };

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -641,6 +642,34 @@ class WindowTest : public QObject {
         Drop({QByteArray("/nowhere/slow.iso")});
         QVERIFY2(progress.label.contains(QStringLiteral("0.0 MiB of 3.0 MiB")),
                  qPrintable(progress.label));
+    }
+
+    // The dialog shows half a second after the digest began: the speed counts the bytes done
+    // in that time too, so it is never more than the bytes over half a second.
+    void theProgressSpeedCountsFromTheStartOfTheDigest() {
+        constexpr std::uint64_t kDone = std::uint64_t{64} << 20;
+        service = [](const char*, std::uint32_t, MSIFILEHASHINFO*,
+                     const FileHashProgress* progress) {
+            progress->report(kDone, 2 * kDone);
+            while (!progress->cancel->load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return FILEHASH_CANCELLED;
+        };
+        MakeWindow();
+        QString label;
+        WhenProgressShows progress(window, [&](TProgressDialog* dialog) {
+            // A few updates later, then Cancel.
+            QTimer::singleShot(350, dialog, [&label, dialog] {
+                label = dialog->LabelText();
+                ClickCancel(dialog);
+            });
+        });
+        Drop({QByteArray("/nowhere/slow.iso")});
+        const QRegularExpressionMatch speed =
+            QRegularExpression(QStringLiteral("([0-9.]+) MiB/s")).match(label);
+        QVERIFY2(speed.hasMatch(), qPrintable(label));
+        QVERIFY2(speed.captured(1).toDouble() > 0, qPrintable(label));
+        QVERIFY2(speed.captured(1).toDouble() <= 2.0 * (kDone >> 20), qPrintable(label));
     }
 
     // A read blocked on slow storage returns long after Cancel. Until it has, the dialog says
