@@ -139,6 +139,7 @@ class ReadAhead {
 
     // The next block, once it is read; empty at the end, or when Error() has a reason.
     std::span<const std::uint8_t> Next() {
+        // With no reader thread this one is the reading side, and reads here.
         if (!thread_.joinable() && filled_ == taken_ && !ended_) ReadBlock();
         std::unique_lock lock(mutex_);
         blockReady_.wait(lock, [this] { return filled_ > taken_ || ended_; });
@@ -152,7 +153,7 @@ class ReadAhead {
         {
             const std::lock_guard lock(mutex_);
             ++taken_;
-            wakeReader = filled_ - taken_ == blocks_ / 2;
+            wakeReader = readerWaiting_ && filled_ - taken_ <= blocks_ / 2;
         }
         if (wakeReader) spaceFree_.notify_one();
     }
@@ -169,8 +170,11 @@ class ReadAhead {
     // wake each other once every few blocks rather than for each. False when told to stop.
     bool WaitForSpace() {
         std::unique_lock lock(mutex_);
-        if (filled_ - taken_ == blocks_)
+        if (filled_ - taken_ == blocks_) {
+            readerWaiting_ = true;
             spaceFree_.wait(lock, [this] { return stopping_ || filled_ - taken_ <= blocks_ / 2; });
+            readerWaiting_ = false;
+        }
         return !stopping_;
     }
 
@@ -217,7 +221,7 @@ class ReadAhead {
     std::condition_variable blockReady_, spaceFree_;
     std::size_t sizes_[kRingBlocks] = {};
     std::uint64_t filled_ = 0, taken_ = 0;  // blocks read, and blocks the digest is done with
-    bool ended_ = false, stopping_ = false;
+    bool ended_ = false, stopping_ = false, readerWaiting_ = false;
     unsigned error_ = 0;
 };
 
@@ -267,6 +271,13 @@ unsigned MsiGetFileHash(const char* path, std::uint32_t options, MSIFILEHASHINFO
             reader.Release();
             done += block.size();
             report(done);
+            // A /proc file keeps its size of 0 however much it gives. An empty file that has
+            // gained a size is being written to: left at once, like one growing past its size.
+            if (info.st_size == 0) {
+                struct stat now {};
+                if (::fstat(file.get(), &now) != 0) return fail(static_cast<unsigned>(errno));
+                if (now.st_size != 0) return fail(FILEHASH_CHANGED);
+            }
         }
         if (unsigned error = reader.Error()) return fail(error);
     }
@@ -275,8 +286,6 @@ unsigned MsiGetFileHash(const char* path, std::uint32_t options, MSIFILEHASHINFO
         if (::fstat(file.get(), &after) != 0) return fail(static_cast<unsigned>(errno));
         if (sizeIsLength && (done != total || !SameSizeAndTimes(info, after)))
             return fail(FILEHASH_CHANGED);
-        // A /proc file keeps its size of 0 however much it gives; an empty file that has a
-        // size now was written to while it was read.
         if (info.st_size == 0 && after.st_size != 0) return fail(FILEHASH_CHANGED);
     }
 

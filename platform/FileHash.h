@@ -34,6 +34,8 @@ constexpr unsigned FILEHASH_CHANGED = 0x10006;
 // options must be 0. Anything but a regular file is refused without reading or waiting.
 // A file whose size, modification or change time is not the same after the last read as before
 // the first, or that gave more or fewer bytes than its size, gets FILEHASH_CHANGED and no digest.
+// A change that moves neither (a store through another program's shared mapping of the file, or
+// a single write still copying when the reading began) cannot be told from here.
 // Pseudo-files whose size says nothing of their content (/proc, /sys) are read as they come.
 // Returns 0, or a code that FileHashErrorText explains; on failure dwData is left unchanged.
 unsigned MsiGetFileHash(const char* path, std::uint32_t options, MSIFILEHASHINFO* record,

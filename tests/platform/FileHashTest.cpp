@@ -333,19 +333,27 @@ INSTANTIATE_TEST_SUITE_P(Changes, FileHashWhileChanging,
                                     std::to_string(std::get<1>(info.param) >> 10) + "KiB";
                          });
 
-// A file created empty and written to as it is read (a download, a log) is no pseudo-file.
-TEST(FileHash, AnEmptyFileWrittenToWhileItIsReadGetsNoDigest) {
+// A file created empty and written to as it is read (a download, a log) is no pseudo-file: it
+// gets no digest, and reading stops at the first block, or a fast writer would keep it going.
+class FileHashEmptyAtFirst : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(FileHashEmptyAtFirst, GetsNoDigestOnceWrittenTo) {
     TempDir dir;
     const std::string path = Write(dir.Path("download"), {});
+    std::uint64_t lastReport = 0;
     FileHashProgress progress;
     progress.report = [&](std::uint64_t done, std::uint64_t) {
-        if (done == 0) Write(path, RandomBytes(12));  // before the first read
+        if (done == 0) Write(path, RandomBytes(GetParam()));  // before the first read
+        lastReport = done;
     };
     MSIFILEHASHINFO record = NewRecord();
     record.dwData[0] = 0xDEADBEEF;
     EXPECT_EQ(MsiGetFileHash(path.c_str(), 0, &record, &progress), FILEHASH_CHANGED);
     EXPECT_EQ(record.dwData[0], 0xDEADBEEFu);
+    EXPECT_LE(lastReport, std::uint64_t{1} << 20);  // one read
 }
+
+INSTANTIATE_TEST_SUITE_P(Writes, FileHashEmptyAtFirst, testing::Values(12, 8u << 20));
 
 // Pseudo-files give a size (0 for /proc, a page for /sys) that is not their content's length,
 // and times that may move on every look; they are digested as they read.
