@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -230,12 +229,6 @@ int HashOne(const char* path) {
     std::transform(hex.begin(), hex.end(), hex.begin(), [](char c) { return std::tolower(c); });
     std::printf("%s\n", hex.c_str());
     return 0;
-}
-
-double WallSeconds(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 double ProcessCpuSeconds() {

@@ -16,6 +16,12 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+double WallSeconds(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 ProcessRun RunProcess(const std::vector<std::string>& argv) {
     using Clock = std::chrono::steady_clock;
     std::fflush(stdout);  // or the child would print our buffered lines again

@@ -2,10 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 double Median(std::vector<double> values);
+
+// Wall-clock seconds that `work` takes.
+double WallSeconds(const std::function<void()>& work);
 
 struct ProcessRun {
     double seconds;

@@ -10,10 +10,8 @@
 #include <QPushButton>
 #include <QUrl>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,8 +23,6 @@
 #include "Unit1.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Answers the open dialog with one file and swallows message boxes.
 class AnsweringDialogs : public Dialogs {
@@ -40,12 +36,6 @@ class AnsweringDialogs : public Dialogs {
         return true;
     }
 };
-
-double Seconds(const std::function<void()>& work) {
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // Lines of 20 to 120 characters, mostly ASCII with some accented letters and symbols, ended
 // by Enter; about `size` characters in all.
@@ -71,7 +61,7 @@ void TextFigure() {
     QCoreApplication::processEvents();
     std::vector<double> times;
     for (int round = 0; round < 3; ++round) {
-        times.push_back(Seconds([&] { window.Button5->click(); }));
+        times.push_back(WallSeconds([&] { window.Button5->click(); }));
         QCoreApplication::processEvents();
     }
     std::printf("Calculate on a 64 MiB text: %.3f s from the click to the digest (goal 0.5 s)\n",
@@ -87,7 +77,7 @@ void FileFigure(std::string path) {
     RunProcess({"cat", path});  // into the page cache
     std::vector<double> ours, md5sum, openssl;
     for (int round = 0; round < 5; ++round) {
-        ours.push_back(Seconds([&] { window.Button1->click(); }));
+        ours.push_back(WallSeconds([&] { window.Button1->click(); }));
         md5sum.push_back(RunProcess({"md5sum", path}).seconds);
         openssl.push_back(RunProcess({"openssl", "dgst", "-md5", path}).seconds);
     }
