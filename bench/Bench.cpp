@@ -36,13 +36,16 @@ std::uint8_t sink;  // keeps the digests alive, so the work is not optimised awa
 // processor time, so that the time other programs take the core from us is not counted.
 constexpr int kMemoryRounds = 9;
 
+double ClockSeconds(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 double CpuSeconds(const std::function<void()>& work) {
-    timespec start{}, end{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    const double start = ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
     work();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-    return static_cast<double>(end.tv_sec - start.tv_sec) +
-           static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-9;
+    return ClockSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
 }
 
 // Dependent one-cycle additions: the time they take gives the core's clock rate meanwhile.
@@ -231,12 +234,6 @@ int HashOne(const char* path) {
     return 0;
 }
 
-double ProcessCpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // The file path's own cost: the service on the cached file beside the MD5 unit over as many
 // bytes from a buffer that stays in the cache, turn about with the first to go changing each
 // round. Wall time, since the service's reader copies out of the page cache on another thread;
@@ -259,9 +256,9 @@ void FilePathLoss(const std::string& path) {
     };
     std::vector<double> serviceTimes, serviceCpu, unitTimes;
     const auto timeService = [&] {
-        const double cpuBefore = ProcessCpuSeconds();
+        const double cpuBefore = ClockSeconds(CLOCK_PROCESS_CPUTIME_ID);
         serviceTimes.push_back(WallSeconds(service));
-        serviceCpu.push_back(ProcessCpuSeconds() - cpuBefore);
+        serviceCpu.push_back(ClockSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuBefore);
     };
     for (int round = 0; round < kRounds; ++round) {
         if (round % 2 == 0) timeService();

@@ -281,12 +281,15 @@ unsigned MsiGetFileHash(const char* path, std::uint32_t options, MSIFILEHASHINFO
         }
         if (unsigned error = reader.Error()) return fail(error);
     }
+    // After the last read, a file whose size is its length must have given that many bytes and
+    // kept its size and times; one that was empty (such as a /proc file) must still be empty.
+    // /sys files are taken as they read.
     if (sizeIsLength || info.st_size == 0) {
         struct stat after {};
         if (::fstat(file.get(), &after) != 0) return fail(static_cast<unsigned>(errno));
-        if (sizeIsLength && (done != total || !SameSizeAndTimes(info, after)))
-            return fail(FILEHASH_CHANGED);
-        if (info.st_size == 0 && after.st_size != 0) return fail(FILEHASH_CHANGED);
+        const bool changed =
+            sizeIsLength ? done != total || !SameSizeAndTimes(info, after) : after.st_size != 0;
+        if (changed) return fail(FILEHASH_CHANGED);
     }
 
     MD5Digest digest;
