@@ -12,7 +12,7 @@ check appstreamcli validate --no-net "$build/resources/$app_id.metainfo.xml"
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in bin/veritab libexec/veritab/veritab \
+for file in bin/veritab \
             share/applications/$app_id.desktop \
             share/metainfo/$app_id.metainfo.xml \
             share/icons/hicolor/32x32/apps/$app_id.png \

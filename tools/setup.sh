@@ -1,7 +1,7 @@
 # Shared by tools/run.sh and tools/test.sh: installs missing Debian packages and builds.
 # Packages come from apt-get, as root or through sudo; nothing is installed twice.
 
-RUN_PACKAGES=(cmake ninja-build g++ qt6-base-dev libfontconfig-dev fonts-dejavu-core)
+RUN_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-dejavu-core)
 TEST_PACKAGES=(libgtest-dev libssl-dev libxcb1-dev xvfb xauth xdotool clang libclang-rt-14-dev clang-format
                desktop-file-utils appstream openssl coreutils)
 
