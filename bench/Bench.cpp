@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Veritab developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Prints how fast the MD5 unit and the file-hash service run beside OpenSSL, md5sum and
 // openssl dgst, all in one run, as medians over several rounds and as ratios.
 //   veritab_bench                 all figures (makes a 2 GiB file of random bytes in /tmp)

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Veritab developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts a program and reports how long it took until one of its windows was mapped, and its
 // resident memory a second later, then ends it. Polls the X server over one connection, so the
 // measuring costs the measured program next to nothing.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Veritab developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times the window the way a user meets it, on the offscreen platform:
 //   veritab_window_bench text        Calculate on a 64 MiB text, from the click to the digest
 //   veritab_window_bench file [FILE] Select File on a cached 2 GiB file, from the dialog's answer

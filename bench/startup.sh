@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Veritab developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Start-up time (until the window is mapped) and resident memory once shown, of Veritab and of
 # GtkHash, alternated over several rounds in the same environment: Xvfb, a window manager and a
 # session bus. Prints medians and ratios.

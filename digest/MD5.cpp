@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Veritab developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MD5 (RFC 1321): a caller-owned context that keeps only the bytes of an unfinished block;
 // whole blocks are compressed straight from the caller's memory.
 #include "MD5.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Veritab developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MD5 message digest (RFC 1321) over bytes in memory, and its hexadecimal text.
 // Plain procedures on a caller-owned context; nothing here allocates except MD5DigestToHex.
 #pragma once

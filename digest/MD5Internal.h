@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Veritab developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inside the MD5 unit: the compression function, the digit table and the byte order of MD5's
 // words. Only the unit's own sources and its tests include this.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Veritab developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MD5 compression function (RFC 1321) over a run of whole blocks: 64 steps written out with
 // their constants in line, and a, b, c, d kept in registers from one block to the next. Message
 // words are read least significant byte first, wherever the blocks lie.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Veritab developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object: the title the desktop shows for the program, and the last resort for
 // an exception that escapes an event handler (the window's handlers catch their own).
 #pragma once

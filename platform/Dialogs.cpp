@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Veritab developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Qt's own dialogs behind the Dialogs interface.
 #include "Dialogs.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Veritab developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Everything that waits for a person: message boxes, the input dialog and the open dialog.
 // The window gets a Dialogs object; the program passes QtDialogs, tests a scripted stand-in.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Veritab developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file-hash service over the MD5 unit, reading with plain POSIX calls.
 #include "FileHash.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Veritab developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file-hash service: the 128-bit MD5 digest of a file's bytes, read from disk.
 // Plain C++ with no GUI, so it can run on any thread; tests and the benchmark call it directly.
 #pragma once

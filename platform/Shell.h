@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Veritab developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shell services for the main window: taking files dropped onto it and opening an address.
 // A drop reaches the window as a posted DropFilesEvent carrying a drop handle, which the window
 // reads with DragQueryFile and releases with DragFinish.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Veritab developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build-time helper: writes the application icon as PNG at the sizes the icon theme wants,
 // scaled without smoothing so the 16-colour picture stays crisp.
 #include <QImage>

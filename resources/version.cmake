@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Veritab developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The version record and the maker: the one place these are written down.
 set(VERITAB_FILE_VERSION "1.5.0.0")
 set(VERITAB_DESCRIPTION "Veritab")  # the product name, wherever the program or its files show it

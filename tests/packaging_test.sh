@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Veritab developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The desktop files pass their validators and the install tree holds everything in place.
 set -euo pipefail
 build=$1

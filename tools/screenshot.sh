@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Veritab developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the README's screenshots from the real program under a virtual X server:
 # docs/screenshot.png at scale 1 and docs/screenshot-scale2.png at scale factor 2.
 set -euo pipefail

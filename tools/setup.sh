@@ -1,9 +1,11 @@
+# SPDX-FileCopyrightText: 2026 The Veritab developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by tools/run.sh and tools/test.sh: installs missing Debian packages and builds.
 # Packages come from apt-get, as root or through sudo; nothing is installed twice.
 
 RUN_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-dejavu-core)
 TEST_PACKAGES=(libgtest-dev libssl-dev libxcb1-dev xvfb xauth xdotool clang libclang-rt-14-dev clang-format
-               desktop-file-utils appstream openssl coreutils)
+               desktop-file-utils appstream openssl coreutils reuse)
 
 ensure_packages() {
     local missing=()

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Veritab developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, checks the formatting, builds, and runs every test: once in a
 # normal build, once more with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
@@ -13,6 +15,9 @@ git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror || {
     echo "Format them with: git ls-files '*.cpp' '*.h' | xargs clang-format -i" >&2
     exit 1
 }
+
+echo "== Licence information of every file (reuse lint)"
+reuse lint >/dev/null || { reuse lint; exit 1; }
 
 echo "== Build and tests"
 build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVERITAB_WERROR=ON

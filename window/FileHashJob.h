@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Veritab developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One file digest running on a thread of its own: started, watched, cancelled and waited for
 // by the window, which keeps the progress dialog and the display.
 #pragma once

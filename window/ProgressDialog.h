@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Veritab developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress of a long file digest, with Cancel. It never hides itself: after Cancel (the
 // button, Esc or its own close button) it says that it is cancelling and stays up until the
 // window takes it down, once the reading has really stopped.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Veritab developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: text and file digests, their display, Compare, About, Exit and the link.
 #pragma once
 

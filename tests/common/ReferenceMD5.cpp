@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Veritab developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #define OPENSSL_SUPPRESS_DEPRECATED  // the low-level MD5 context is what lets us set the count
 #include "ReferenceMD5.h"
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Veritab developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for the dialogs that answers from a script and records what it was asked.
 #pragma once
 

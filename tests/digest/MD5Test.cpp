@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Veritab developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MD5 unit: known answers, every length around the block boundaries, any split into
 // pieces, blocks read from any address, the 64-bit count, the wiped context and the
 // hexadecimal text.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Veritab developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Differential fuzzing of the MD5 unit: a message fed in the pieces the input chooses must give
 // the digest of one call and OpenSSL's digest of the same bytes.
 #define OPENSSL_SUPPRESS_DEPRECATED

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Veritab developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file-hash service against OpenSSL's MD5, its refusals of what is not a regular file, and
 // files that change while they are read.
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Veritab developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform layer: drop handles and drops, opening an address, the application object.
 #include <QDesktopServices>
 #include <QDropEvent>

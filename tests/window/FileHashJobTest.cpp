@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Veritab developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file digest job driven on its own, without a window: result, progress, cancel, and a
 // service that fails or ignores the cancel.
 #include <QTest>

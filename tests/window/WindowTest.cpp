@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Veritab developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window through its controls, with scripted dialogs and a scripted browser.
 #include <xcb/xcb.h>
 

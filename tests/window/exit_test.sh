@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Veritab developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the real program under a virtual X server, clicks Exit where the layout puts it and
 # checks that the program ends with exit code 0.
 #   exit_test.sh PROGRAM               as a user starts it
