@@ -5,7 +5,7 @@
 
 RUN_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-dejavu-core)
 TEST_PACKAGES=(libgtest-dev libssl-dev libxcb1-dev xvfb xauth xdotool clang libclang-rt-14-dev clang-format
-               desktop-file-utils appstream openssl coreutils reuse)
+               desktop-file-utils appstream openssl coreutils reuse lintian man-db dpkg-dev)
 
 ensure_packages() {
     local missing=()
