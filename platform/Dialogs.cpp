@@ -3,6 +3,9 @@
 // Qt's own dialogs behind the Dialogs interface.
 #include "Dialogs.h"
 
+#include <sys/stat.h>
+
+#include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -10,6 +13,7 @@
 #include <QMimeDatabase>
 #include <QUrl>
 #include <QWidget>
+#include <cerrno>
 
 #include "Shell.h"
 
@@ -23,6 +27,19 @@ bool TOpenDialog::Execute() {
             QStringLiteral("Only files on this computer can be digested, not \"%1\".")
                 .arg(file.toDisplayString()),
             owner_->windowTitle(), MB_ICONERROR);
+        return false;
+    }
+    // GTK's chooser lists a name that is not valid UTF-8 but hands it back with U+FFFD in place
+    // of the bytes it could not read, so the name it gives leads nowhere. A drop keeps them.
+    struct stat info {};
+    if (path->contains("\xEF\xBF\xBD") && ::stat(path->constData(), &info) != 0 &&
+        errno == ENOENT) {
+        dialogs_.MessageBox(owner_,
+                            QStringLiteral("The open dialog could not pass on the name of \"%1\": "
+                                           "a name that is not valid UTF-8 reaches the program "
+                                           "changed. Drop the file onto the window instead.")
+                                .arg(QFile::decodeName(*path)),
+                            owner_->windowTitle(), MB_ICONERROR);
         return false;
     }
     FileName = *path;
@@ -69,6 +86,8 @@ QString FileTypeByName::type(const QFileInfo& info) const {
 bool QtDialogs::OpenFile(QWidget* owner, QUrl& file) {
     FileTypeByName types;
     QFileDialog dialog(owner);
+    // The desktop's own dialog shows no title unless given one: the one Qt's dialog shows.
+    dialog.setWindowTitle(QFileDialog::tr("Open"));
     dialog.setIconProvider(&types);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);  // a typed name need not exist

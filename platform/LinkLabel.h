@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Veritab developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A label that reports clicks, for the window's web link.
+// A label that reports clicks, for the window's web link. Assistive technology sees it as a
+// link that can be pressed; it takes no keyboard focus, so the window's Tab order is unchanged.
 #pragma once
 
 #include <QLabel>
@@ -9,7 +10,7 @@
 class TLinkLabel : public QLabel {
     Q_OBJECT
   public:
-    using QLabel::QLabel;
+    explicit TLinkLabel(QWidget* parent = nullptr);
 
   signals:
     void clicked();

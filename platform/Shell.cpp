@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <cstring>
+#include <utility>
 
 struct DropHandle {
     std::vector<QByteArray> paths;
@@ -51,15 +52,9 @@ DropFilesEvent::~DropFilesEvent() {
 
 namespace {
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Accepts a drag of local files and posts the drop to the window, so that the file manager's
-// drag ends at once and the digesting runs afterwards.
+// drag ends at once and the digesting runs afterwards. The list is read once, when the drag
+// enters: it cannot change during a drag, and some sources no longer hand it over at the drop.
 class DropTarget : public QObject {
   public:
     explicit DropTarget(QWidget* window) : QObject(window) { setObjectName(Name()); }
@@ -69,18 +64,22 @@ class DropTarget : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
             case QEvent::DragEnter:
+                paths_ = LocalPathsFromMimeData(*static_cast<QDropEvent*>(event)->mimeData());
+                [[fallthrough]];
             case QEvent::DragMove: {
                 auto* drag = static_cast<QDropEvent*>(event);
-                if (!LocalPathsFromMimeData(*drag->mimeData()).empty()) {
-                    drag->acceptProposedAction();
-                } else {
+                if (paths_.empty())
                     drag->ignore();
-                }
+                else
+                    drag->acceptProposedAction();
                 return true;
             }
+            case QEvent::DragLeave:
+                paths_.clear();
+                return true;
             case QEvent::Drop: {
                 auto* drop = static_cast<QDropEvent*>(event);
-                std::vector<QByteArray> paths = LocalPathsFromMimeData(*drop->mimeData());
+                std::vector<QByteArray> paths = std::exchange(paths_, {});
                 if (paths.empty()) {
                     drop->ignore();
                     return true;
@@ -94,6 +93,9 @@ class DropTarget : public QObject {
                 return false;
         }
     }
+
+  private:
+    std::vector<QByteArray> paths_;  // of the drag over the window, if it holds local files
 };
 
 }  // namespace
@@ -113,17 +115,8 @@ std::vector<QByteArray> LocalPathsFromUriList(const QByteArray& uriList) {
         const qsizetype fragment = rest.indexOf('#');  // not part of the path
         if (fragment >= 0) rest.truncate(fragment);
 
-        QByteArray path;
-        for (qsizetype i = 0; i < rest.size(); ++i) {
-            const char c = rest[i];
-            if (c == '%' && i + 2 < rest.size() && HexValue(rest[i + 1]) >= 0 &&
-                HexValue(rest[i + 2]) >= 0) {
-                path.append(static_cast<char>(HexValue(rest[i + 1]) * 16 + HexValue(rest[i + 2])));
-                i += 2;
-            } else {
-                path.append(c);
-            }
-        }
+        // Bytes, not text: a name that is not valid UTF-8 keeps its bytes.
+        const QByteArray path = QByteArray::fromPercentEncoding(rest);
         if (path.contains('\0')) return {};
         paths.push_back(path);
     }

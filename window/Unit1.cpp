@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include "Application.h"
@@ -88,7 +89,12 @@ TOstrelveritab::TOstrelveritab(Dialogs& dialogs, FileHashService hashService, QW
     ConnectHandler(Button2, &QPushButton::clicked, &TOstrelveritab::Button2Click);
     ConnectHandler(Button1, &QPushButton::clicked, &TOstrelveritab::Button1Click);
     ConnectHandler(Button5, &QPushButton::clicked, &TOstrelveritab::Button5Click);
-    ConnectHandler(CheckBox1, &QCheckBox::toggled, &TOstrelveritab::CheckBox1Click);
+    // A refused toggle of CAPS is undone, so that the box always says which case Edit1 shows.
+    connect(CheckBox1, &QCheckBox::toggled, this, [this](bool checked) {
+        if (RunHandler([this] { CheckBox1Click(); })) return;
+        const QSignalBlocker quiet(CheckBox1);
+        CheckBox1->setChecked(!checked);
+    });
     // Enter presses the focused button, as Space does.
     for (QPushButton* button : {Button1, Button2, Button3, Button4, Button5})
         button->installEventFilter(this);
@@ -102,12 +108,12 @@ TOstrelveritab::TOstrelveritab(Dialogs& dialogs, FileHashService hashService, QW
 TOstrelveritab::~TOstrelveritab() = default;
 
 template <typename Handler>
-void TOstrelveritab::RunHandler(Handler handler) {
-    // One handler at a time. Input cannot reach the window while a file is digested, but a
-    // button can still be pressed past it (a screen reader's press action): that press is
-    // dropped.
-    if (job_ != nullptr) return;
-    ++handlerDepth_;
+bool TOstrelveritab::RunHandler(Handler handler) {
+    // One handler at a time. While a handler runs (a box is up, a file is digested) input
+    // cannot reach the window, but a button can still be pressed past it by a screen reader's
+    // press action: that press is refused.
+    if (Busy()) return false;
+    handlerRunning_ = true;
     try {
         handler();
     } catch (const std::exception& error) {
@@ -115,7 +121,9 @@ void TOstrelveritab::RunHandler(Handler handler) {
     } catch (...) {
         ShowExceptionBox(dialogs_, this, QStringLiteral("Unknown error"));
     }
-    if (--handlerDepth_ == 0) ScheduleWaitingWork();
+    handlerRunning_ = false;
+    ScheduleWaitingWork();
+    return true;
 }
 
 // A close or a drop that came while the window was busy is taken up from the event loop,
@@ -158,6 +166,8 @@ void TOstrelveritab::ClearDigest() {
 void TOstrelveritab::SetHint(const QString& path) {
     hint_ = path;
     setToolTip(path.isEmpty() ? QString() : PlainTextAsHtml(path));
+    // A screen reader would otherwise read the tooltip's markup aloud.
+    setAccessibleDescription(path);
 }
 
 void TOstrelveritab::Button5Click() {
@@ -198,10 +208,8 @@ bool TOstrelveritab::HashFile(QByteArray path) {
     if (closeRequested_) return false;  // asked while an error box was up: no more files
     FileHashJob job(hashService_, path);
     job_ = &job;
-    DragAcceptFiles(this, false);
     const unsigned result = WaitForJob(job);
     job_ = nullptr;
-    DragAcceptFiles(this, true);
 
     if (result == 0) {
         SetHint(QFile::decodeName(path));

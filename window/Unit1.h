@@ -49,7 +49,7 @@ class TOstrelveritab : public QWidget, public Ui::TOstrelveritab {
     QString Hint() const { return hint_; }
     // True while a handler runs or a file is digested; drops that arrive meanwhile wait their
     // turn, and a close cancels the file and waits until the handler has ended.
-    bool Busy() const { return handlerDepth_ > 0 || job_ != nullptr; }
+    bool Busy() const { return handlerRunning_ || job_ != nullptr; }
 
   protected:
     bool event(QEvent* event) override;
@@ -59,10 +59,10 @@ class TOstrelveritab : public QWidget, public Ui::TOstrelveritab {
 
   private:
     // Runs a handler so that no exception leaves it into Qt's code: an exception goes to the
-    // error box. Waiting drops are taken once the outermost handler has ended. Nothing runs
-    // while a file is digested.
+    // error box. Returns false, having run nothing, while another handler runs. Waiting drops
+    // are taken once the handler has ended.
     template <typename Handler>
-    void RunHandler(Handler handler);
+    bool RunHandler(Handler handler);
     template <typename Sender, typename Signal>
     void ConnectHandler(Sender* sender, Signal signal, void (TOstrelveritab::*handler)());
 
@@ -81,7 +81,7 @@ class TOstrelveritab : public QWidget, public Ui::TOstrelveritab {
     Dialogs& dialogs_;
     FileHashService hashService_;
     QString hint_;
-    int handlerDepth_ = 0;
+    bool handlerRunning_ = false;
     FileHashJob* job_ = nullptr;  // the file being digested, if any
     bool closeRequested_ = false;
     std::deque<std::unique_ptr<DropHandle, void (*)(HDROP)>> waitingDrops_;

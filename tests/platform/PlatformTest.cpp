@@ -2,12 +2,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The platform layer: drop handles and drops, opening an address, the application object.
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <stdexcept>
 
@@ -42,6 +44,18 @@ class DropReceiver : public QWidget {
         DragFinish(drop);
         drops.push_back(paths);
         return true;
+    }
+};
+
+// Mime data that counts how often its list is read.
+class CountingMimeData : public QMimeData {
+  public:
+    mutable int reads = 0;
+
+  protected:
+    QVariant retrieveData(const QString& type, QMetaType preferred) const override {
+        if (type == QStringLiteral("text/uri-list")) ++reads;
+        return QMimeData::retrieveData(type, preferred);
     }
 };
 
@@ -132,6 +146,23 @@ class PlatformTest : public QObject {
                     .contains(QStringLiteral("PDF")));
     }
 
+    // The desktop's chooser shows the title it is given and none of its own: "Open", as Qt's
+    // own dialog shows. Cancelled, it hands back nothing.
+    void theOpenDialogIsTitledOpen() {
+        QWidget owner;
+        QString title;
+        QTimer::singleShot(0, &owner, [&] {
+            QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+            title = QApplication::activeModalWidget()->windowTitle();
+            static_cast<QDialog*>(QApplication::activeModalWidget())->reject();
+        });
+        QtDialogs dialogs;
+        QUrl file;
+        QVERIFY(!dialogs.OpenFile(&owner, file));
+        QCOMPARE(title, QStringLiteral("Open"));
+        QVERIFY(file.isEmpty());
+    }
+
     void windowTakesFileDropsAnywhereAndRefusesText() {
         DropReceiver window;
         auto* box = new QPlainTextEdit(&window);
@@ -162,6 +193,36 @@ class PlatformTest : public QObject {
 
         DragAcceptFiles(&window, false);
         QVERIFY(!window.acceptDrops());
+    }
+
+    // The list of a drag is read from its source once, as it enters: not on every move, and
+    // not again at the drop, when some sources no longer hand it over.
+    void aDragIsReadOnceAsItEnters() {
+        DropReceiver window;
+        DragAcceptFiles(&window, true);
+        CountingMimeData files;
+        files.setData(QStringLiteral("text/uri-list"), "file:///tmp/one\r\n");
+        QDragEnterEvent enter(QPoint(1, 1), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &enter);
+        QVERIFY(enter.isAccepted());
+        for (int x = 2; x < 6; ++x) {
+            QDragMoveEvent move(QPoint(x, 1), Qt::CopyAction, &files, Qt::LeftButton,
+                                Qt::NoModifier);
+            QCoreApplication::sendEvent(&window, &move);
+            QVERIFY(move.isAccepted());
+        }
+        files.setData(QStringLiteral("text/uri-list"), QByteArray());  // gone at the drop
+        QDropEvent drop(QPointF(5, 1), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &drop);
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(files.reads, 1);
+        QTRY_COMPARE(window.drops.size(), size_t{1});
+        QCOMPARE(window.drops[0], Paths{"/tmp/one"});
+
+        // A drag that left takes nothing with it into the next.
+        QDragEnterEvent again(QPoint(1, 1), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &again);
+        QVERIFY(!again.isAccepted());
     }
 
     void shellExecuteOpensOnlyHttpsWithTheOpenVerb() {

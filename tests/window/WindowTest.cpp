@@ -11,10 +11,14 @@
 #include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -479,6 +483,37 @@ class WindowTest : public QObject {
                  ExpectedLines(ReferenceMD5("pdf", 3)).join(QLatin1Char('\n')));
     }
 
+    // The window describes itself by the path as plain text; its tooltip shows the same path
+    // through markup that a screen reader would otherwise read aloud.
+    void screenReadersHearThePathAsPlainText() {
+        QTemporaryDir dir;
+        const QString path = WriteFile(dir, QStringLiteral("<b>a & b<br>.txt"), "tags");
+        dialogs->openAnswers = {QUrl::fromLocalFile(path)};
+        window->Button1Click();
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(window);
+        QCOMPARE(accessible->text(QAccessible::Description), path);
+        QCOMPARE(ShownText(window->toolTip()), path);
+        window->Button5Click();
+        QCOMPARE(accessible->text(QAccessible::Description), QString());
+    }
+
+    // A screen reader sees the web address as a link it can press, like a click.
+    void theLinkIsALinkThatAScreenReaderCanPress() {
+        ScriptedBrowser browser;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+        QAccessibleInterface* link = QAccessible::queryAccessibleInterface(window->Label2);
+        QCOMPARE(link->role(), QAccessible::Link);
+        QCOMPARE(link->text(QAccessible::Name), window->Label2->text());
+        QVERIFY(link->actionInterface());
+        QVERIFY(link->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::pressAction()));
+        link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QCOMPARE(browser.opened, QList<QUrl>{QUrl(window->Label2->text())});
+        QCOMPARE(window->Label2->palette().color(QPalette::WindowText), QColor(0x88, 0x00, 0x88));
+        QCOMPARE(window->Label2->focusPolicy(), Qt::NoFocus);  // Tab passes it by
+    }
+
     void theLastFilesPathShowsAsTooltipOverEveryControl() {
         QTemporaryDir dir;
         const QString path = WriteFile(dir, QStringLiteral("tip.txt"), "tip");
@@ -808,6 +843,118 @@ class WindowTest : public QObject {
         ExpectDigestOf("later");
     }
 
+    // A file dragged from another program onto the window while a drop is digested is taken
+    // (the drag source is told so) and digested after the current file and the rest of its drop.
+    void aFileDraggedInDuringADigestWaitsItsTurn() {
+        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+            QSKIP("a real drag needs a real X server");
+        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (xdotool.isEmpty()) QSKIP("xdotool moves the pointer and is not installed");
+        QTemporaryDir dir;
+        const QByteArray second = QFile::encodeName(WriteFile(dir, QStringLiteral("second"), "2"));
+        const QString later = WriteFile(dir, QStringLiteral("later"), "later");
+        std::atomic<bool> release{false};
+        service = [&release](const char* path, std::uint32_t options, MSIFILEHASHINFO* record,
+                             const FileHashProgress* progress) -> unsigned {
+            if (!QByteArray(path).endsWith("slow.iso"))
+                return MsiGetFileHash(path, options, record, progress);
+            while (!release.load()) {
+                progress->report(0, std::uint64_t{1} << 30);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            record->dwData[0] = 1;
+            return 0;
+        };
+        MakeWindow();
+
+        // A corner of the window that the progress dialog does not cover.
+        const QPoint target = window->mapToGlobal(QPoint(4, window->height() - 4));
+        QProcess source, pointer;
+        int sourceCode = -1;
+        connect(&source, &QProcess::readyReadStandardOutput, this, [&] {
+            if (!source.readAllStandardOutput().contains("ready")) return;
+            const auto x = QString::number(target.x()), y = QString::number(target.y());
+            pointer.start(
+                xdotool,
+                {QStringLiteral("mousemove"), QStringLiteral("50"), QStringLiteral("50"),
+                 QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"),
+                 QStringLiteral("0.3"), QStringLiteral("mousemove"), x, y, QStringLiteral("sleep"),
+                 QStringLiteral("0.3"), QStringLiteral("mousemove"), x, y, QStringLiteral("sleep"),
+                 QStringLiteral("0.3"), QStringLiteral("mouseup"), QStringLiteral("1")});
+        });
+        connect(&source, &QProcess::finished, this, [&](int code) {
+            sourceCode = code;
+            release = true;  // the first file ends once the drag is over
+        });
+        WhenProgressShows progress(
+            window, [&](TProgressDialog*) { source.start(QStringLiteral(DRAG_SOURCE), {later}); });
+        QTimer::singleShot(20000, window, [&] { release = true; });  // never hang
+        Drop({QByteArray("/nowhere/slow.iso"), second});
+        QVERIFY(progress.shown);
+        QCOMPARE(sourceCode, 0);  // the window took the drop
+        QTRY_COMPARE(servicePaths.size(), size_t{3});
+        QCOMPARE(servicePaths,
+                 (std::vector<QByteArray>{"/nowhere/slow.iso", second, QFile::encodeName(later)}));
+        ExpectDigestOf("later");
+        QCOMPARE(window->Hint(), later);
+        pointer.waitForFinished();
+    }
+
+    // While a box is up no other handler runs, not even one that a screen reader presses past
+    // the box: one box, no digest made behind it, and CAPS as it was.
+    void aScreenReaderPressWhileABoxIsUpIsRefused_data() {
+        QTest::addColumn<QString>("boxFrom");
+        QTest::newRow("the About box") << QStringLiteral("About");
+        QTest::newRow("an error box of a drop") << QStringLiteral("drop");
+    }
+    void aScreenReaderPressWhileABoxIsUpIsRefused() {
+        QFETCH(QString, boxFrom);
+        QtDialogs realDialogs;
+        TOstrelveritab boxed(realDialogs);
+        boxed.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&boxed));
+        auto press = [](QWidget* control, const QString& action) {
+            QAccessible::queryAccessibleInterface(control)->actionInterface()->doAction(action);
+        };
+        QSet<QWidget*> boxes;
+        QString digestBehindTheBox;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, &boxed, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || boxes.contains(box)) return;
+            boxes.insert(box);
+            if (boxes.size() > 1) {  // a box that should not be: answered at once
+                QTimer::singleShot(0, box, &QDialog::accept);
+                return;
+            }
+            press(boxed.Button5, QAccessibleActionInterface::pressAction());
+            press(boxed.Button2, QAccessibleActionInterface::pressAction());
+            press(boxed.CheckBox1, QAccessibleActionInterface::toggleAction());
+            // A pressed button clicks a moment later; then the box is answered.
+            QTimer::singleShot(400, box, [&, box] {
+                digestBehindTheBox = boxed.Edit1->text();
+                box->accept();
+            });
+        });
+        watch.start(20);
+        if (boxFrom == QStringLiteral("About")) {
+            QTest::mouseClick(boxed.Button2, Qt::LeftButton);
+        } else {
+            QCoreApplication::sendEvent(
+                &boxed,
+                std::make_unique<DropFilesEvent>(MakeDropHandle({QByteArray("/nowhere/missing")}))
+                    .get());
+        }
+        QTest::qWait(300);  // room for a refused press to come through after all
+        QCOMPARE(boxes.size(), qsizetype{1});
+        QCOMPARE(digestBehindTheBox, QString());
+        QCOMPARE(boxed.Edit1->text(), QString());
+        QVERIFY(boxed.CheckBox1->isChecked());
+        // The window takes presses again.
+        press(boxed.Button5, QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(!boxed.Edit1->text().isEmpty());
+    }
+
     void selectFileRefusesAPlaceOnAnotherMachineWithAnError() {
         window->Button5Click();
         dialogs->openAnswers = {QUrl(QStringLiteral("sftp://server/home/u/a.iso"))};
@@ -836,6 +983,44 @@ class WindowTest : public QObject {
         QCOMPARE(servicePaths, std::vector<QByteArray>{path});
         QVERIFY(dialogs->MessageBoxes().empty());
         ExpectDigestOf("latin-1");
+    }
+
+    // GTK's chooser hands back U+FFFD for the bytes of a name that are not UTF-8; no file has
+    // that name, and the box says why and what to do instead. A name that really holds U+FFFD
+    // is digested like any other.
+    void selectFileExplainsANameTheDialogCouldNotPassOn_data() {
+        QTest::addColumn<bool>("realName");
+        QTest::newRow("a name the dialog changed") << false;
+        QTest::newRow("a name that holds U+FFFD") << true;
+    }
+    void selectFileExplainsANameTheDialogCouldNotPassOn() {
+        QFETCH(bool, realName);
+        QTemporaryDir dir;
+        const QByteArray onDisk = QFile::encodeName(dir.path()) + "/caf\xff.bin";
+        FILE* out = std::fopen(onDisk.constData(), "wb");
+        QVERIFY(out);
+        std::fputs("latin-1", out);
+        std::fclose(out);
+        const auto removeOnDisk = qScopeGuard([&] { std::remove(onDisk.constData()); });
+        const QString handedBack = dir.filePath(QStringLiteral("caf\uFFFD.bin"));
+        if (realName) WriteFile(dir, QStringLiteral("caf\uFFFD.bin"), "replacement");
+        window->Button5Click();
+        dialogs->openAnswers = {QUrl::fromLocalFile(handedBack)};
+        window->Button1Click();
+        if (realName) {
+            QCOMPARE(servicePaths, std::vector<QByteArray>{handedBack.toUtf8()});
+            ExpectDigestOf("replacement");
+            return;
+        }
+        QVERIFY(servicePaths.empty());
+        const auto boxes = dialogs->MessageBoxes();
+        QCOMPARE(boxes.size(), size_t{1});
+        QCOMPARE(boxes[0].icon, MB_ICONERROR);
+        QVERIFY2(boxes[0].text.contains(handedBack) &&
+                     boxes[0].text.contains(QStringLiteral("Drop the file onto the window")),
+                 qPrintable(boxes[0].text));
+        QCOMPARE(window->Label1->text(), QString());  // as Calculate left it
+        ExpectDigestOf("Insert Text here ..");
     }
 
     // A file cut short while it is read gets no digest: the error box names it and says why.

@@ -1,0 +1,53 @@
+// SPDX-FileCopyrightText: 2026 The Veritab developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A drag source for the window tests, as a file manager is one: a small window in the screen's
+// top-left corner that drags the files named on its command line as soon as a mouse button is
+// pressed on it. It prints "ready" once it can be pressed, and ends with code 0 when the target
+// took the drop, 1 when it refused it.
+#include <QApplication>
+#include <QDrag>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+#include <cstdio>
+
+namespace {
+
+class DragSource : public QWidget {
+  public:
+    explicit DragSource(QList<QUrl> files) : files_(std::move(files)) {}
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        if (ready_) return;
+        ready_ = true;
+        std::puts("ready");
+        std::fflush(stdout);
+    }
+    void mousePressEvent(QMouseEvent*) override {
+        auto* mime = new QMimeData;
+        mime->setUrls(files_);
+        auto* drag = new QDrag(this);
+        drag->setMimeData(mime);
+        const Qt::DropAction action = drag->exec(Qt::CopyAction);
+        QCoreApplication::exit(action == Qt::CopyAction ? 0 : 1);
+    }
+
+  private:
+    QList<QUrl> files_;
+    bool ready_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QList<QUrl> files;
+    for (const QString& path : QCoreApplication::arguments().mid(1))
+        files << QUrl::fromLocalFile(path);
+    DragSource source(files);
+    source.setWindowFlag(Qt::FramelessWindowHint);
+    source.setGeometry(0, 0, 100, 100);
+    source.show();
+    return application.exec();
+}
