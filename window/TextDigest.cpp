@@ -2,51 +2,40 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TextDigest.h"
 
-#include <QPlainTextEdit>
-#include <QTextDocument>
+#include <QChar>
+#include <QStringEncoder>
 
-MD5Digest DigestOfText(const QPlainTextEdit& box) {
-    // The raw text keeps every character (plain text would turn no-break spaces into spaces);
-    // paragraphs are separated by U+2029, lines broken with Shift+Enter by U+2028. It is turned
-    // into UTF-8, with CR LF for both separators, a buffer at a time: a large text is not copied
-    // whole once more, and memory new to the process is slow to touch.
-    const QString text = box.document()->toRawText();
+namespace {
+
+bool IsLineEnd(QChar c) {
+    return c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
+}
+
+}  // namespace
+
+MD5Digest DigestOfText(QStringView text) {
+    // Encoded a piece at a time into one small buffer, so that a large text is never copied
+    // whole once more. A stateless encoder keeps nothing between pieces, so no piece may end
+    // between the two halves of a surrogate pair.
+    constexpr qsizetype kPiece = 16 * 1024;
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    char buffer[3 * kPiece];  // UTF-8 takes at most three bytes for each UTF-16 unit
     MD5Context context;
     MD5Init(context);
-    unsigned char buffer[1 << 16];
-    unsigned char* out = buffer;
-    unsigned char* const full = buffer + sizeof buffer - 4;  // room for any one character
-    const char16_t* in = QStringView(text).utf16();
-    const char16_t* const end = in + text.size();
-    while (in < end) {
-        if (out > full) {
-            MD5Update(context, buffer, static_cast<std::uint32_t>(out - buffer));
-            out = buffer;
+    while (!text.isEmpty()) {
+        qsizetype length = 0;
+        while (length < text.size() && length < kPiece && !IsLineEnd(text[length])) ++length;
+        if (length == kPiece && text[length - 1].isHighSurrogate() && length < text.size() &&
+            text[length].isLowSurrogate())
+            --length;
+        const char* end = utf8.appendToBuffer(buffer, text.first(length));
+        MD5Update(context, buffer, static_cast<std::uint32_t>(end - buffer));
+        if (length < text.size() && IsLineEnd(text[length])) {
+            MD5Update(context, "\r\n", 2);
+            ++length;
         }
-        const char32_t c = *in++;
-        if (c < 0x80) {
-            *out++ = static_cast<unsigned char>(c);
-        } else if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
-            *out++ = '\r';
-            *out++ = '\n';
-        } else if (c < 0x800) {
-            *out++ = static_cast<unsigned char>(0xC0 | c >> 6);
-            *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        } else if (QChar::isHighSurrogate(c) && in < end && QChar::isLowSurrogate(*in)) {
-            const char32_t code = QChar::surrogateToUcs4(static_cast<char16_t>(c), *in++);
-            *out++ = static_cast<unsigned char>(0xF0 | code >> 18);
-            *out++ = static_cast<unsigned char>(0x80 | (code >> 12 & 0x3F));
-            *out++ = static_cast<unsigned char>(0x80 | (code >> 6 & 0x3F));
-            *out++ = static_cast<unsigned char>(0x80 | (code & 0x3F));
-        } else {
-            // A lone surrogate has no UTF-8 form: U+FFFD, as QString::toUtf8 writes.
-            const char32_t code = QChar::isSurrogate(c) ? char32_t{QChar::ReplacementCharacter} : c;
-            *out++ = static_cast<unsigned char>(0xE0 | code >> 12);
-            *out++ = static_cast<unsigned char>(0x80 | (code >> 6 & 0x3F));
-            *out++ = static_cast<unsigned char>(0x80 | (code & 0x3F));
-        }
+        text = text.sliced(length);
     }
-    MD5Update(context, buffer, static_cast<std::uint32_t>(out - buffer));
     MD5Digest digest;
     MD5Final(context, digest);
     return digest;

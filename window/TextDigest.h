@@ -1,12 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Veritab developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The digest of the text box's contents, as Calculate shows it.
+// The digest of a text, as Calculate shows it.
 #pragma once
+
+#include <QStringView>
 
 #include "MD5.h"
 
-class QPlainTextEdit;
-
-// The digest that Calculate shows: of the box's text in UTF-8, every line the user ended with
-// Enter or Shift+Enter ended by CR LF; word wrap adds nothing.
-MD5Digest DigestOfText(const QPlainTextEdit& box);
+// The digest of `text` in UTF-8, where each paragraph separator (U+2029, what the text box ends
+// a line with on Enter) and each line separator (U+2028, Shift+Enter) stands for CR LF. A lone
+// surrogate, which has no UTF-8 form, counts as U+FFFD.
+MD5Digest DigestOfText(QStringView text);

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QTextDocument>
 #include <QTimer>
 
 #include "Application.h"
@@ -176,7 +177,9 @@ void TOstrelveritab::Button5Click() {
     SetHint(QString());
     ClearDigest();
 
-    ShowDigest(DigestOfText(*Memo2));
+    // The raw text keeps every character as typed: plain text would turn no-break spaces into
+    // spaces.
+    ShowDigest(DigestOfText(Memo2->document()->toRawText()));
 }
 
 void TOstrelveritab::CheckBox1Click() {
