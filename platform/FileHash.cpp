@@ -54,18 +54,25 @@ class FileDescriptor {
     int fd_;
 };
 
-bool SameSizeAndTimes(const struct stat& a, const struct stat& b) {
+bool SameSizeAndModificationTime(const struct stat& a, const struct stat& b) {
     return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
-           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
-           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-// Whether the file's size is the length of its content. Pseudo-files are made up as they are read:
-// /proc gives 0 and /sys a page whatever they hold, and their times may move on every look.
-bool SizeIsContentLength(int fd, const struct stat& info) {
-    if (info.st_size == 0) return false;
+// Files made up as they are read: /proc and /sys give sizes that say nothing of their content (0,
+// a page, or 256 where a normal user may read 64) and times that may move on every look.
+bool IsPseudoFile(int fd) {
     struct statfs where {};
-    return ::fstatfs(fd, &where) != 0 || where.f_type != SYSFS_MAGIC;
+    return ::fstatfs(fd, &where) == 0 &&
+           (where.f_type == PROC_SUPER_MAGIC || where.f_type == SYSFS_MAGIC);
+}
+
+// 0 while `path` still leads to the file that was read, or no longer leads anywhere (unlinked,
+// renamed away: its bytes were read whole); FILEHASH_CHANGED once it names another file.
+unsigned CheckNameStillLeadsTo(const char* path, const struct stat& read) {
+    struct stat now {};
+    if (::stat(path, &now) != 0) return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+    return now.st_dev == read.st_dev && now.st_ino == read.st_ino ? 0 : FILEHASH_CHANGED;
 }
 
 // Memory on huge pages where the system gives them (transparent huge pages on request). On a
@@ -249,7 +256,8 @@ unsigned MsiGetFileHash(const char* path, std::uint32_t options, MSIFILEHASHINFO
     ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
     const auto total = static_cast<std::uint64_t>(info.st_size);
-    const bool sizeIsLength = SizeIsContentLength(file.get(), info);
+    const bool pseudo = IsPseudoFile(file.get());
+    const bool sizeIsLength = !pseudo && total != 0;
     const auto report = [progress, total](std::uint64_t bytes) {
         if (progress && progress->report) progress->report(bytes, total);
     };
@@ -273,9 +281,10 @@ unsigned MsiGetFileHash(const char* path, std::uint32_t options, MSIFILEHASHINFO
             reader.Release();
             done += block.size();
             report(done);
-            // A /proc file keeps its size of 0 however much it gives. An empty file that has
-            // gained a size is being written to: left at once, like one growing past its size.
-            if (info.st_size == 0) {
+            // Files of size 0 outside /proc and /sys (cgroup and debugfs files, say) are read as
+            // they come too. One that has gained a size is being written to: left at once, like
+            // one growing past its size.
+            if (!pseudo && total == 0) {
                 struct stat now {};
                 if (::fstat(file.get(), &now) != 0) return fail(static_cast<unsigned>(errno));
                 if (now.st_size != 0) return fail(FILEHASH_CHANGED);
@@ -283,15 +292,17 @@ unsigned MsiGetFileHash(const char* path, std::uint32_t options, MSIFILEHASHINFO
         }
         if (unsigned error = reader.Error()) return fail(error);
     }
-    // After the last read, a file whose size is its length must have given that many bytes and
-    // kept its size and times; one that was empty (such as a /proc file) must still be empty.
-    // /sys files are taken as they read.
-    if (sizeIsLength || info.st_size == 0) {
+    // After the last read, a file must have given as many bytes as its size and kept its size and
+    // modification time (a file of size 0 only its size: it may be made up as it is read), and
+    // its name must not have come to name another file.
+    if (!pseudo) {
         struct stat after {};
         if (::fstat(file.get(), &after) != 0) return fail(static_cast<unsigned>(errno));
-        const bool changed =
-            sizeIsLength ? done != total || !SameSizeAndTimes(info, after) : after.st_size != 0;
+        const bool changed = sizeIsLength
+                                 ? done != total || !SameSizeAndModificationTime(info, after)
+                                 : after.st_size != 0;
         if (changed) return fail(FILEHASH_CHANGED);
+        if (unsigned error = CheckNameStillLeadsTo(path, info)) return fail(error);
     }
 
     MD5Digest digest;

@@ -34,11 +34,20 @@ constexpr unsigned FILEHASH_CHANGED = 0x10006;
 
 // Digests the regular file at `path` (bytes, as the kernel knows them) into record->dwData.
 // options must be 0. Anything but a regular file is refused without reading or waiting.
-// A file whose size, modification or change time is not the same after the last read as before
-// the first, or that gave more or fewer bytes than its size, gets FILEHASH_CHANGED and no digest.
-// A change that moves neither (a store through another program's shared mapping of the file, or
-// a single write still copying when the reading began) cannot be told from here.
-// Pseudo-files whose size says nothing of their content (/proc, /sys) are read as they come.
+// A file that changed while it was read gets FILEHASH_CHANGED and no digest:
+// - Content changed = the bytes read differ from the size at the start, or the open file's size
+//   or modification time (with nanoseconds) differ at the end. A change of metadata alone is not
+//   a change (ctime is not compared): a hard link made, a chmod, an extended attribute set.
+// - The name now naming another file (an editor's save: a new file renamed over the old one) is
+//   a change: at the end, the path no longer leads to the file that was read (stat(path) gives
+//   another st_dev/st_ino). A name that is gone (ENOENT at the end: unlink, rename away) is not:
+//   its bytes were read whole, as md5sum does.
+// - Pseudo-files whose size says nothing of their content (all of /proc, and /sys) are read as
+//   they come. Elsewhere a file of size 0 is read as it comes while its size stays 0 (cgroup and
+//   debugfs files are made up as they are read); one that gains a size is being written to.
+// A change that moves neither size nor modification time (a store through another program's
+// shared mapping of the file, or a single write still copying when the reading began) cannot be
+// told from here.
 // Returns 0, or a code that FileHashErrorText explains; on failure dwData is left unchanged.
 unsigned MsiGetFileHash(const char* path, std::uint32_t options, MSIFILEHASHINFO* record,
                         const FileHashProgress* progress = nullptr);

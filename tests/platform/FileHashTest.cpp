@@ -3,11 +3,14 @@
 // The file-hash service against OpenSSL's MD5, its refusals of what is not a regular file, and
 // files that change while they are read.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -285,6 +288,30 @@ const Change kChanges[] = {
          return SetModificationTime(p, {kPast.tv_sec + 1, 0});
      },
      FILEHASH_CHANGED},
+    // An editor's save: a new file, here with the very same bytes, renamed over the old name.
+    // Only the name tells: it now leads to another file.
+    {"ReplacedByRename",
+     [](const std::string& p, off_t size) {
+         Write(p + ".new", RandomBytes(static_cast<std::size_t>(size)));
+         return rename((p + ".new").c_str(), p.c_str());
+     },
+     FILEHASH_CHANGED},
+    // Changes of metadata alone, each of which moves the change time: the content is the same.
+    {"HardLinkMade", [](const std::string& p, off_t) { return link(p.c_str(), (p + "2").c_str()); },
+     0},
+    {"ChmodToTheSameMode",
+     [](const std::string& p, off_t) {
+         struct stat info {};
+         if (stat(p.c_str(), &info) != 0) return -1;
+         return chmod(p.c_str(), info.st_mode & 07777);
+     },
+     0},
+    {"ExtendedAttributeSet",
+     [](const std::string& p, off_t) { return setxattr(p.c_str(), "user.veritab", "1", 1, 0); }, 0},
+    // The name gone: the bytes were still read whole.
+    {"RenamedAway",
+     [](const std::string& p, off_t) { return rename(p.c_str(), (p + ".moved").c_str()); }, 0},
+    {"Unlinked", [](const std::string& p, off_t) { return unlink(p.c_str()); }, 0},
     // Another reader moves only the access time (access time at or before the modification
     // time, as set up, makes even a relatime mount record it): still the same file.
     {"ReadByAnother",
@@ -311,15 +338,20 @@ TEST_P(FileHashWhileChanging, GivesNoDigestOfAFileThatChanged) {
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), past, 0), 0) << std::strerror(errno);
 
     bool changed = false;
+    int applied = 0, applyError = 0;
     FileHashProgress progress;
     progress.report = [&](std::uint64_t done, std::uint64_t) {
         if (done == 0 || changed) return;
         changed = true;
-        EXPECT_EQ(change.apply(path, static_cast<off_t>(size)), 0) << std::strerror(errno);
+        applied = change.apply(path, static_cast<off_t>(size));
+        applyError = errno;
     };
     MSIFILEHASHINFO record = NewRecord();
     record.dwData[0] = 0xDEADBEEF;
-    EXPECT_EQ(MsiGetFileHash(path.c_str(), 0, &record, &progress), change.expected);
+    const unsigned result = MsiGetFileHash(path.c_str(), 0, &record, &progress);
+    if (applied != 0 && applyError == ENOTSUP) GTEST_SKIP() << "not supported in " << path;
+    EXPECT_EQ(applied, 0) << std::strerror(applyError);
+    EXPECT_EQ(result, change.expected) << FileHashErrorText(result);
     EXPECT_TRUE(changed);
     if (change.expected == 0)
         EXPECT_EQ(HexOf(record), ReferenceMD5Hex(bytes.data(), bytes.size()));
@@ -383,6 +415,78 @@ INSTANTIATE_TEST_SUITE_P(Stable, FileHashPseudoFile,
                                  [](unsigned char c) { return !std::isalnum(c); }, '_');
                              return name;
                          });
+
+// /proc files read by a normal user, whose size is not their length: 0 for most, and 256 for a
+// PCI device's configuration space of which only 64 bytes are readable. Root reads the whole 256,
+// so a test running as root reads as nobody in a child process.
+struct ProcFile {
+    const char* name;
+    std::string (*find)();  // the file's path, or "" where this system has none
+};
+
+std::string FirstPciDeviceFile() {
+    std::error_code error;
+    for (const auto& bus : std::filesystem::directory_iterator("/proc/bus/pci", error))
+        for (const auto& device : std::filesystem::directory_iterator(bus, error))
+            if (device.is_regular_file(error)) return device.path();
+    return {};
+}
+
+const ProcFile kProcFiles[] = {
+    {"SizeZero", [] { return std::string("/proc/self/cmdline"); }},
+    {"ReadsShorterThanItsSize", FirstPciDeviceFile},
+};
+
+// How the child process ends.
+enum ChildResult { kAgrees, kNoDigest, kDigestDiffers, kSizeIsItsLength, kStillRoot };
+
+[[noreturn]] void DigestAsNormalUser(const std::string& path) {
+    constexpr gid_t kNobody = 65534;
+    if (geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+        std::fprintf(stderr, "cannot become nobody: %s\n", std::strerror(errno));
+        std::_Exit(kStillRoot);
+    }
+    std::ifstream direct(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(direct), {}};
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || static_cast<std::size_t>(info.st_size) == bytes.size())
+        std::_Exit(kSizeIsItsLength);
+    MSIFILEHASHINFO record = NewRecord();
+    const unsigned result = MsiGetFileHash(path.c_str(), 0, &record);
+    if (result != 0) {
+        std::fprintf(stderr, "%s (size %lld, reads %zu bytes): %s\n", path.c_str(),
+                     static_cast<long long>(info.st_size), bytes.size(),
+                     FileHashErrorText(result).c_str());
+        std::_Exit(kNoDigest);
+    }
+    const std::string expected = ReferenceMD5Hex(bytes.data(), bytes.size());
+    if (HexOf(record) != expected) {
+        std::fprintf(stderr, "%s: %s, read directly %s\n", path.c_str(), HexOf(record).c_str(),
+                     expected.c_str());
+        std::_Exit(kDigestDiffers);
+    }
+    std::_Exit(kAgrees);
+}
+
+class FileHashProcFile : public testing::TestWithParam<ProcFile> {};
+
+TEST_P(FileHashProcFile, IsDigestedAsItReadsToANormalUser) {
+    const std::string path = GetParam().find();
+    if (path.empty()) GTEST_SKIP() << "no such file here";
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0) << std::strerror(errno);
+    if (child == 0) DigestAsNormalUser(path);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kSizeIsItsLength) GTEST_SKIP() << path << " reads whole here";
+    EXPECT_EQ(WEXITSTATUS(status), kAgrees) << "as the child wrote above";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FileHashProcFile, testing::ValuesIn(kProcFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FileHash, SparseFileLargerThan4GiB) {
     // Reading 4 GiB takes seconds; the benchmark covers it, and this runs when asked for.
