@@ -11,7 +11,11 @@
 
 #include "MD5Internal.h"
 
+namespace {
+
 const char HexDigits[17] = "0123456789ABCDEF";
+
+}  // namespace
 
 void MD5Init(MD5Context& context) {
     context.State[0] = 0x67452301;

@@ -1,15 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Veritab developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Inside the MD5 unit: the compression function, the digit table and the byte order of MD5's
-// words. Only the unit's own sources and its tests include this.
+// Inside the MD5 unit: the compression function and the byte order of MD5's words. Only the unit's
+// own sources and its tests include this.
 #pragma once
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-
-extern const char HexDigits[17];
 
 // Compresses `count` whole 64-byte blocks into state, in order. The blocks may sit at any address:
 // the caller's bytes are read where they are, without a copy.

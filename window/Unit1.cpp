@@ -10,6 +10,7 @@
 #include <QSignalBlocker>
 #include <QTextDocument>
 #include <QTimer>
+#include <QtEndian>
 
 #include "Application.h"
 #include "FileHashJob.h"
@@ -29,27 +30,25 @@ QString ProductName() {
     return QString::fromUtf8(VersionInfo::ProductName);
 }
 
-}  // namespace
-
-QStringList DigestDecimalLines(const MD5Digest& digest) {
-    QStringList lines;
-    for (int i = 0; i < 4; ++i) {
-        const std::uint32_t word =
-            std::uint32_t{digest[4 * i]} | std::uint32_t{digest[4 * i + 1]} << 8 |
-            std::uint32_t{digest[4 * i + 2]} << 16 | std::uint32_t{digest[4 * i + 3]} << 24;
-        lines << QString::number(static_cast<std::int32_t>(word));
-    }
-    return lines;
-}
-
+// The part of a path after its last "/".
 QString FileNamePart(const QString& path) {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+// Rich text that shows `text` exactly as it is, for places that take markup (tooltips).
 QString PlainTextAsHtml(const QString& text) {
     // "pre" keeps runs of blanks and line breaks, which are part of a file name.
     return QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped() +
            QStringLiteral("</p>");
+}
+
+}  // namespace
+
+QStringList DigestDecimalLines(const MD5Digest& digest) {
+    QStringList lines;
+    for (int i = 0; i < 4; ++i)
+        lines << QString::number(qFromLittleEndian<std::int32_t>(digest.data() + 4 * i));
+    return lines;
 }
 
 TOstrelveritab::TOstrelveritab(Dialogs& dialogs, FileHashService hashService, QWidget* parent)

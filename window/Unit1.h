@@ -19,12 +19,6 @@ class FileHashJob;
 // The four words of a digest (little-endian) as signed decimal lines.
 QStringList DigestDecimalLines(const MD5Digest& digest);
 
-// The part of a path after its last "/".
-QString FileNamePart(const QString& path);
-
-// Rich text that shows `text` exactly as it is, for places that take markup (tooltips).
-QString PlainTextAsHtml(const QString& text);
-
 class TOstrelveritab : public QWidget, public Ui::TOstrelveritab {
     Q_OBJECT
   public:
