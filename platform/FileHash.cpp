@@ -15,8 +15,10 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -28,6 +30,7 @@ namespace {
 // ring while the caller's thread digests the ones already copied, and the copy runs on the other
 // core. Blocks of 1 MiB in a ring of four measured best: fewer blocks, or a reader woken more
 // often than every 2 MiB, measured slower. The read-ahead asked for below keeps the disk busy too.
+// A file of one block gains nothing from a second thread, and is read on the caller's.
 constexpr std::size_t kBlockSize = 1u << 20;
 constexpr std::uint64_t kRingBlocks = 4;
 constexpr std::size_t kHugePageSize = 2u << 20;
@@ -71,13 +74,14 @@ bool IsPseudoFile(int fd) {
 // renamed away: its bytes were read whole); FILEHASH_CHANGED once it names another file.
 unsigned CheckNameStillLeadsTo(const char* path, const struct stat& read) {
     struct stat now {};
-    if (::stat(path, &now) != 0) return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+    if (::stat(path, &now) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? 0 : static_cast<unsigned>(errno);
     return now.st_dev == read.st_dev && now.st_ino == read.st_ino ? 0 : FILEHASH_CHANGED;
 }
 
-// Memory on huge pages where the system gives them (transparent huge pages on request). On a
-// virtual machine, touching 4 MiB of fresh small pages took 11 ms of page faults, more than
-// digesting a file of that size; two huge pages took under half a millisecond.
+// Memory on huge pages where the system gives them (transparent huge pages on request), for the
+// ring. On a virtual machine its 4 MiB on fresh small pages cost about a thousand page faults
+// more, and the first digest of a cached 5 MiB file in a process 8.8 ms instead of 7.8 ms.
 class HugePageMemory {
   public:
     explicit HugePageMemory(std::size_t size) : size_(size) {
@@ -106,34 +110,61 @@ class HugePageMemory {
     std::uint8_t* data_ = nullptr;
 };
 
-// Reads a file's blocks ahead into a ring on a thread of its own. Next() hands them out in file
-// order; each must be given back with Release() before the next is asked for. Reading stops at
-// the end of the file, at a read error, at a cancel, or once more than `limit` bytes have come:
-// a file growing as it is read, where reading on is pointless and one appended to fast enough
-// would never end. A file expected to fit in one block is read on the caller's thread instead,
-// into a single block: there a thread and a ring cost more than they save.
+// What the digest does with each block, in file order: 0 to go on, or the reason to stop.
+using BlockSink = std::function<unsigned(std::span<const std::uint8_t>)>;
+
+// Reads a file a block at a time. A file that gives more than `limit` bytes is growing as it is
+// read: reading on is pointless, and one appended to fast enough would never end.
+class BlockReader {
+  public:
+    BlockReader(int fd, std::uint64_t limit) : fd_(fd), limit_(limit) {}
+
+    // Reads the next block into `into` and its length into `length`, 0 at the end of the file.
+    // Returns 0, an errno value, or FILEHASH_CHANGED past the limit.
+    unsigned Read(std::uint8_t* into, std::size_t& length) {
+        ssize_t got;
+        do got = ::read(fd_, into, kBlockSize);
+        while (got < 0 && errno == EINTR);
+        if (got < 0) return static_cast<unsigned>(errno);
+        length = static_cast<std::size_t>(got);
+        bytesRead_ += length;
+        return bytesRead_ > limit_ ? FILEHASH_CHANGED : 0;
+    }
+
+  private:
+    const int fd_;
+    const std::uint64_t limit_;
+    std::uint64_t bytesRead_ = 0;
+};
+
+// Reads and digests by turns on the caller's thread, through one ordinary buffer.
+unsigned ReadInPlace(BlockReader& reader, const BlockSink& sink) {
+    const std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kBlockSize]);
+    if (!buffer) return ENOMEM;
+    for (;;) {
+        std::size_t length = 0;
+        if (unsigned error = reader.Read(buffer.get(), length)) return error;
+        if (length == 0) return 0;
+        if (unsigned stop = sink({buffer.get(), length})) return stop;
+    }
+}
+
+// Reads blocks ahead into a ring on a thread of its own while the caller's thread digests the
+// ones already read. The two share only what mutex_ guards: the reader fills a slot, then counts
+// it in filled_; the digest takes it, then counts it in taken_, which frees the slot.
 class ReadAhead {
   public:
-    ReadAhead(int fd, std::uint64_t expected, std::uint64_t limit, const std::atomic<bool>* cancel)
-        : fd_(fd),
-          limit_(limit),
-          cancel_(cancel),
-          blocks_(expected > kBlockSize ? kRingBlocks : 1),
-          ring_(blocks_ * kBlockSize) {
-        if (!ring_.get()) {
-            End(ENOMEM);
-        } else if (blocks_ > 1) {
-            try {
-                thread_ = std::thread([this] {
-                    while (WaitForSpace() && ReadBlock()) {
-                    }
-                });
-            } catch (const std::system_error& e) {
-                End(static_cast<unsigned>(e.code().value()));
-            }
+    // Starts the reader, if a thread and the ring's memory can be had: see Started().
+    explicit ReadAhead(BlockReader& reader) : reader_(reader), ring_(kRingBlocks * kBlockSize) {
+        if (!ring_.get()) return;
+        try {
+            thread_ = std::thread([this] { ReadAll(); });
+        } catch (const std::system_error&) {
+            // No thread to be had (EAGAIN): the caller reads in place instead.
         }
     }
 
+    // Stops the reader after the read it may be in, and waits for it.
     ~ReadAhead() {
         {
             const std::lock_guard lock(mutex_);
@@ -146,93 +177,88 @@ class ReadAhead {
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    // The next block, once it is read; empty at the end, or when Error() has a reason.
-    std::span<const std::uint8_t> Next() {
-        // With no reader thread this one is the reading side, and reads here.
-        if (!thread_.joinable() && filled_ == taken_ && !ended_) ReadBlock();
-        std::unique_lock lock(mutex_);
-        blockReady_.wait(lock, [this] { return filled_ > taken_ || ended_; });
-        if (filled_ == taken_ || error_ != 0) return {};
-        const std::uint64_t slot = taken_ % blocks_;
-        return {ring_.get() + slot * kBlockSize, sizes_[slot]};
-    }
+    bool Started() const { return thread_.joinable(); }
 
-    void Release() {
-        bool wakeReader = false;
-        {
-            const std::lock_guard lock(mutex_);
-            ++taken_;
-            wakeReader = readerWaiting_ && filled_ - taken_ <= blocks_ / 2;
+    // Hands every block to `sink` in file order; returns what stopped it, or 0 at the end.
+    unsigned Digest(const BlockSink& sink) {
+        for (;;) {
+            std::span<const std::uint8_t> block;
+            {
+                std::unique_lock lock(mutex_);
+                blockReady_.wait(lock, [this] { return filled_ > taken_ || ended_; });
+                if (error_ != 0) return error_;
+                if (filled_ == taken_) return 0;  // every block digested
+                const std::uint64_t slot = taken_ % kRingBlocks;
+                block = {ring_.get() + slot * kBlockSize, sizes_[slot]};
+            }
+            if (unsigned stop = sink(block)) return stop;
+            bool wakeReader = false;
+            {
+                const std::lock_guard lock(mutex_);
+                ++taken_;
+                wakeReader = readerWaiting_ && filled_ - taken_ <= kRingBlocks / 2;
+            }
+            if (wakeReader) spaceFree_.notify_one();
         }
-        if (wakeReader) spaceFree_.notify_one();
-    }
-
-    // Why reading stopped early: an errno value, FILEHASH_CANCELLED or FILEHASH_CHANGED; 0 if
-    // it did not.
-    unsigned Error() {
-        const std::lock_guard lock(mutex_);
-        return error_;
     }
 
   private:
-    // Once the ring is full, the reader waits until half of it is free, so that the two threads
-    // wake each other once every few blocks rather than for each. False when told to stop.
-    bool WaitForSpace() {
-        std::unique_lock lock(mutex_);
-        if (filled_ - taken_ == blocks_) {
-            readerWaiting_ = true;
-            spaceFree_.wait(lock, [this] { return stopping_ || filled_ - taken_ <= blocks_ / 2; });
-            readerWaiting_ = false;
+    // The reader thread's loop. Once the ring is full it waits until half of it is free, so that
+    // the two threads wake each other once every few blocks rather than for each.
+    void ReadAll() {
+        for (;;) {
+            std::uint8_t* slot;
+            {
+                std::unique_lock lock(mutex_);
+                if (filled_ - taken_ == kRingBlocks) {
+                    readerWaiting_ = true;
+                    spaceFree_.wait(
+                        lock, [this] { return stopping_ || filled_ - taken_ <= kRingBlocks / 2; });
+                    readerWaiting_ = false;
+                }
+                if (stopping_) return;
+                slot = ring_.get() + filled_ % kRingBlocks * kBlockSize;
+            }
+            std::size_t length = 0;
+            const unsigned error = reader_.Read(slot, length);
+            const bool end = error != 0 || length == 0;
+            {
+                const std::lock_guard lock(mutex_);
+                if (end) {
+                    ended_ = true;
+                    error_ = error;
+                } else {
+                    sizes_[filled_ % kRingBlocks] = length;
+                    ++filled_;
+                }
+            }
+            blockReady_.notify_one();
+            if (end) return;
         }
-        return !stopping_;
     }
 
-    // Reads the next block into the ring; false once reading has ended. Only the reading side
-    // changes filled_, so it may look at it without the lock.
-    bool ReadBlock() {
-        if (cancel_ && cancel_->load(std::memory_order_relaxed)) return End(FILEHASH_CANCELLED);
-        const std::uint64_t slot = filled_ % blocks_;
-        ssize_t got;
-        do got = ::read(fd_, ring_.get() + slot * kBlockSize, kBlockSize);
-        while (got < 0 && errno == EINTR);
-        if (got < 0) return End(static_cast<unsigned>(errno));
-        if (got == 0) return End(0);
-        bytesRead_ += static_cast<std::uint64_t>(got);
-        if (bytesRead_ > limit_) return End(FILEHASH_CHANGED);
-        {
-            const std::lock_guard lock(mutex_);
-            sizes_[slot] = static_cast<std::size_t>(got);
-            ++filled_;
-        }
-        blockReady_.notify_one();
-        return true;
-    }
-
-    bool End(unsigned error) {
-        {
-            const std::lock_guard lock(mutex_);
-            ended_ = true;
-            error_ = error;
-        }
-        blockReady_.notify_one();
-        return false;
-    }
-
-    const int fd_;
-    const std::uint64_t limit_;
-    const std::atomic<bool>* const cancel_;
-    const std::uint64_t blocks_;
+    BlockReader& reader_;  // the reader thread's while it runs
     const HugePageMemory ring_;
-    std::uint64_t bytesRead_ = 0;  // the reading side's own
-    std::thread thread_;
 
     std::mutex mutex_;  // guards what follows
     std::condition_variable blockReady_, spaceFree_;
     std::size_t sizes_[kRingBlocks] = {};
     std::uint64_t filled_ = 0, taken_ = 0;  // blocks read, and blocks the digest is done with
     bool ended_ = false, stopping_ = false, readerWaiting_ = false;
-    unsigned error_ = 0;
+    unsigned error_ = 0;  // why reading ended early: an errno value or FILEHASH_CHANGED
+
+    std::thread thread_;  // last: started once everything it uses exists
 };
+
+// A file of one block is read in place: there a thread and a ring cost more than they save.
+// Larger ones are read ahead, or in place where no reader thread can be had.
+unsigned ReadAndDigest(BlockReader& reader, std::uint64_t size, const BlockSink& sink) {
+    if (size > kBlockSize) {
+        ReadAhead ahead(reader);
+        if (ahead.Started()) return ahead.Digest(sink);
+    }
+    return ReadInPlace(reader, sink);
+}
 
 }  // namespace
 
@@ -262,7 +288,6 @@ unsigned MsiGetFileHash(const char* path, std::uint32_t options, MSIFILEHASHINFO
         if (progress && progress->report) progress->report(bytes, total);
     };
     const std::atomic<bool>* cancel = progress ? progress->cancel : nullptr;
-    const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
     MD5Context context;
     MD5Init(context);
     const auto fail = [&context](unsigned code) {
@@ -271,27 +296,24 @@ unsigned MsiGetFileHash(const char* path, std::uint32_t options, MSIFILEHASHINFO
     };
     report(0);
     std::uint64_t done = 0;
-    {
-        ReadAhead reader(file.get(), total, sizeIsLength ? total : UINT64_MAX, cancel);
-        for (;;) {
-            if (cancelled()) return fail(FILEHASH_CANCELLED);
-            const std::span<const std::uint8_t> block = reader.Next();
-            if (block.empty()) break;
-            MD5Update(context, block.data(), static_cast<std::uint32_t>(block.size()));
-            reader.Release();
-            done += block.size();
-            report(done);
-            // Files of size 0 outside /proc and /sys (cgroup and debugfs files, say) are read as
-            // they come too. One that has gained a size is being written to: left at once, like
-            // one growing past its size.
-            if (!pseudo && total == 0) {
-                struct stat now {};
-                if (::fstat(file.get(), &now) != 0) return fail(static_cast<unsigned>(errno));
-                if (now.st_size != 0) return fail(FILEHASH_CHANGED);
-            }
+    const BlockSink digestBlock = [&](std::span<const std::uint8_t> block) -> unsigned {
+        if (cancel && cancel->load(std::memory_order_relaxed)) return FILEHASH_CANCELLED;
+        MD5Update(context, block.data(), static_cast<std::uint32_t>(block.size()));
+        done += block.size();
+        report(done);
+        // Files of size 0 outside /proc and /sys (cgroup and debugfs files, say) are read as they
+        // come too. One that has gained a size is being written to: left at once, like one
+        // growing past its size.
+        if (!pseudo && total == 0) {
+            struct stat now {};
+            if (::fstat(file.get(), &now) != 0) return static_cast<unsigned>(errno);
+            if (now.st_size != 0) return FILEHASH_CHANGED;
         }
-        if (unsigned error = reader.Error()) return fail(error);
-    }
+        return 0;
+    };
+    BlockReader reader(file.get(), sizeIsLength ? total : UINT64_MAX);
+    if (unsigned error = ReadAndDigest(reader, total, digestBlock)) return fail(error);
+
     // After the last read, a file must have given as many bytes as its size and kept its size and
     // modification time (a file of size 0 only its size: it may be made up as it is read), and
     // its name must not have come to name another file.

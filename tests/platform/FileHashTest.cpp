@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -22,9 +23,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -437,36 +441,50 @@ const ProcFile kProcFiles[] = {
     {"ReadsShorterThanItsSize", FirstPciDeviceFile},
 };
 
-// How the child process ends.
-enum ChildResult { kAgrees, kNoDigest, kDigestDiffers, kSizeIsItsLength, kStillRoot };
+// How a child process ends.
+enum ChildResult {
+    kAgrees,
+    kNoDigest,
+    kDigestDiffers,
+    kSizeIsItsLength,
+    kStillRoot,
+    kThreadsStillStart,
+    kNotStarted
+};
 
-[[noreturn]] void DigestAsNormalUser(const std::string& path) {
-    constexpr gid_t kNobody = 65534;
-    if (geteuid() == 0 &&
-        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
-        std::fprintf(stderr, "cannot become nobody: %s\n", std::strerror(errno));
-        std::_Exit(kStillRoot);
+// Runs `work` in a child process, as nobody where the test runs as root, and returns how it ended.
+int RunAsNormalUser(const std::function<ChildResult()>& work) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) return kNotStarted;
+    if (child == 0) {
+        constexpr gid_t kNobody = 65534;
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+            std::fprintf(stderr, "cannot become nobody: %s\n", std::strerror(errno));
+            std::_Exit(kStillRoot);
+        }
+        std::_Exit(work());
     }
-    std::ifstream direct(path, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(direct), {}};
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0 || static_cast<std::size_t>(info.st_size) == bytes.size())
-        std::_Exit(kSizeIsItsLength);
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return kNotStarted;
+    return WEXITSTATUS(status);
+}
+
+// Whether the service gives `path` the digest of `bytes`; says why not on the standard error.
+ChildResult DigestIs(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     MSIFILEHASHINFO record = NewRecord();
     const unsigned result = MsiGetFileHash(path.c_str(), 0, &record);
     if (result != 0) {
-        std::fprintf(stderr, "%s (size %lld, reads %zu bytes): %s\n", path.c_str(),
-                     static_cast<long long>(info.st_size), bytes.size(),
+        std::fprintf(stderr, "%s (%zu bytes): %s\n", path.c_str(), bytes.size(),
                      FileHashErrorText(result).c_str());
-        std::_Exit(kNoDigest);
+        return kNoDigest;
     }
     const std::string expected = ReferenceMD5Hex(bytes.data(), bytes.size());
-    if (HexOf(record) != expected) {
-        std::fprintf(stderr, "%s: %s, read directly %s\n", path.c_str(), HexOf(record).c_str(),
-                     expected.c_str());
-        std::_Exit(kDigestDiffers);
-    }
-    std::_Exit(kAgrees);
+    if (HexOf(record) == expected) return kAgrees;
+    std::fprintf(stderr, "%s: %s, expected %s\n", path.c_str(), HexOf(record).c_str(),
+                 expected.c_str());
+    return kDigestDiffers;
 }
 
 class FileHashProcFile : public testing::TestWithParam<ProcFile> {};
@@ -474,19 +492,41 @@ class FileHashProcFile : public testing::TestWithParam<ProcFile> {};
 TEST_P(FileHashProcFile, IsDigestedAsItReadsToANormalUser) {
     const std::string path = GetParam().find();
     if (path.empty()) GTEST_SKIP() << "no such file here";
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0) << std::strerror(errno);
-    if (child == 0) DigestAsNormalUser(path);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == kSizeIsItsLength) GTEST_SKIP() << path << " reads whole here";
-    EXPECT_EQ(WEXITSTATUS(status), kAgrees) << "as the child wrote above";
+    const int result = RunAsNormalUser([&] {
+        std::ifstream direct(path, std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(direct), {}};
+        struct stat info {};
+        if (stat(path.c_str(), &info) != 0 ||
+            static_cast<std::size_t>(info.st_size) == bytes.size())
+            return kSizeIsItsLength;
+        return DigestIs(path, bytes);
+    });
+    if (result == kSizeIsItsLength) GTEST_SKIP() << path << " reads whole here";
+    EXPECT_EQ(result, kAgrees) << "as the child wrote above";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FileHashProcFile, testing::ValuesIn(kProcFiles),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A process out of threads (its user's RLIMIT_NPROC reached; root is exempt) still gets the
+// digest of a file that would be read ahead: it is read in place.
+TEST(FileHash, ReadsInPlaceWhereNoThreadCanBeHad) {
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.Path("").c_str(), 0755), 0) << std::strerror(errno);
+    const auto bytes = RandomBytes((3u << 20) + 5);
+    const std::string path = Write(dir.Path("file"), bytes);
+    const int result = RunAsNormalUser([&] {
+        const rlimit none{0, 0};
+        if (setrlimit(RLIMIT_NPROC, &none) != 0) return kThreadsStillStart;
+        try {
+            std::thread([] {}).join();
+            return kThreadsStillStart;
+        } catch (const std::system_error&) {
+        }
+        return DigestIs(path, bytes);
+    });
+    EXPECT_EQ(result, kAgrees) << "as the child wrote above";
+}
 
 TEST(FileHash, SparseFileLargerThan4GiB) {
     // Reading 4 GiB takes seconds; the benchmark covers it, and this runs when asked for.

@@ -1,13 +1,18 @@
 // SPDX-FileCopyrightText: 2026 The Veritab developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A file digest job driven on its own, without a window: result, progress, cancel, and a
-// service that fails or ignores the cancel.
+// service that fails or ignores the cancel; then the real service on a real file, which reads
+// ahead on a thread of its own while the job's thread digests and this one watches.
+#include <QFile>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QThread>
 #include <atomic>
 #include <chrono>
+#include <random>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "FileHashJob.h"
 
@@ -24,6 +29,28 @@ unsigned FixedDigestService(const char*, std::uint32_t, MSIFILEHASHINFO* record,
     for (std::uint32_t i = 0; i < 4; ++i) record->dwData[i] = 0x03020100u + 0x04040404u * i;
     return 0;
 }
+
+// A file of several read-ahead rings, and the MD5 unit's digest of its bytes.
+struct RealFile {
+    explicit RealFile(std::size_t length) {
+        std::vector<char> bytes(length);
+        std::mt19937 random(7);
+        for (char& b : bytes) b = static_cast<char>(random());
+        if (!file.open() || file.write(bytes.data(), static_cast<qint64>(length)) != qint64(length))
+            qFatal("cannot write %s", qPrintable(file.fileName()));
+        file.close();
+        MD5Context context;
+        MD5Init(context);
+        MD5Update(context, bytes.data(), static_cast<std::uint32_t>(length));
+        MD5Final(context, digest);
+    }
+    QByteArray Path() const { return QFile::encodeName(file.fileName()); }
+
+    QTemporaryFile file;
+    MD5Digest digest{};
+};
+
+constexpr std::size_t kRealFileSize = 24u << 20;
 
 }  // namespace
 
@@ -94,6 +121,53 @@ class FileHashJobTest : public QObject {
             "/some/file");
         job.Wait();
         QCOMPARE(job.Result(), result);
+    }
+
+    void theRealServiceDigestsAFileWhileThisThreadWatches() {
+        const RealFile file(kRealFileSize);
+        FileHashJob job(MsiGetFileHash, file.Path());
+        std::uint64_t seen = 0;
+        while (!job.Finished()) {
+            const std::uint64_t done = job.ProgressSnapshot().done;
+            QVERIFY(done >= seen);
+            seen = done;
+            QTest::qWait(1);
+        }
+        job.Wait();
+        QCOMPARE(job.Result(), 0u);
+        QCOMPARE(job.Digest(), file.digest);
+        QCOMPARE(job.ProgressSnapshot().done, std::uint64_t{kRealFileSize});
+        QCOMPARE(job.ProgressSnapshot().total, std::uint64_t{kRealFileSize});
+    }
+
+    // Cancelled from this thread while the service is between blocks, the reader thread a ring
+    // ahead: the service itself stops before the end and says so.
+    void theRealServiceStopsWhenCancelled() {
+        const RealFile file(kRealFileSize);
+        std::atomic<bool> firstBlockDone{false};
+        std::atomic<unsigned> serviceResult{0};
+        std::atomic<std::uint64_t> lastDone{0};
+        FileHashJob job(
+            [&](const char* path, std::uint32_t options, MSIFILEHASHINFO* record,
+                const FileHashProgress* progress) {
+                FileHashProgress watched = *progress;
+                watched.report = [&](std::uint64_t done, std::uint64_t total) {
+                    progress->report(done, total);
+                    lastDone = done;
+                    if (done == 0) return;
+                    firstBlockDone = true;
+                    while (!progress->cancel->load()) std::this_thread::sleep_for(milliseconds(1));
+                };
+                serviceResult = MsiGetFileHash(path, options, record, &watched);
+                return serviceResult.load();
+            },
+            file.Path());
+        QTRY_VERIFY(firstBlockDone);
+        job.Cancel();
+        job.Wait();
+        QCOMPARE(serviceResult.load(), FILEHASH_CANCELLED);
+        QVERIFY(lastDone < kRealFileSize);
+        QCOMPARE(job.Result(), FILEHASH_CANCELLED);
     }
 
     // Destroying a running job cancels it and waits, so no thread outlives it.
