@@ -57,11 +57,14 @@ namespace {
 // enters: it cannot change during a drag, and some sources no longer hand it over at the drop.
 class DropTarget : public QObject {
   public:
-    explicit DropTarget(QWidget* window) : QObject(window) { setObjectName(Name()); }
+    // Filters the drags over `area` and posts their drops to `window`.
+    DropTarget(QWidget* area, QWidget* window) : QObject(area), window_(window) {
+        setObjectName(Name());
+    }
     static QString Name() { return QStringLiteral("DropTarget"); }
 
   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
+    bool eventFilter(QObject*, QEvent* event) override {
         switch (event->type()) {
             case QEvent::DragEnter:
                 paths_ = LocalPathsFromMimeData(*static_cast<QDropEvent*>(event)->mimeData());
@@ -85,7 +88,7 @@ class DropTarget : public QObject {
                     return true;
                 }
                 drop->acceptProposedAction();
-                QCoreApplication::postEvent(watched,
+                QCoreApplication::postEvent(window_,
                                             new DropFilesEvent(MakeDropHandle(std::move(paths))));
                 return true;
             }
@@ -95,6 +98,7 @@ class DropTarget : public QObject {
     }
 
   private:
+    QWidget* const window_;
     std::vector<QByteArray> paths_;  // of the drag over the window, if it holds local files
 };
 
@@ -139,12 +143,26 @@ QUrl UrlFromLocalPath(const QByteArray& path) {
     return QUrl::fromEncoded("file://" + path.toPercentEncoding("/"), QUrl::StrictMode);
 }
 
+namespace {
+
+// Makes `area` take file drags for `window`; its child controls take no drops of their own.
+void TakeFileDrops(QWidget* area, QWidget* window) {
+    if (area->findChild<QObject*>(DropTarget::Name(), Qt::FindDirectChildrenOnly) != nullptr)
+        return;
+    area->installEventFilter(new DropTarget(area, window));
+    for (QWidget* child : area->findChildren<QWidget*>()) child->setAcceptDrops(false);
+}
+
+}  // namespace
+
 void DragAcceptFiles(QWidget* window, bool accept) {
-    if (window->findChild<QObject*>(DropTarget::Name(), Qt::FindDirectChildrenOnly) == nullptr) {
-        window->installEventFilter(new DropTarget(window));
-        for (QWidget* child : window->findChildren<QWidget*>()) child->setAcceptDrops(false);
-    }
+    TakeFileDrops(window, window);
     window->setAcceptDrops(accept);
+}
+
+void ForwardFileDrops(QWidget* area, QWidget* window) {
+    TakeFileDrops(area, window);
+    area->setAcceptDrops(true);
 }
 
 bool ShellExecute(QWidget* /*owner*/, const char* verb, const QString& file) {

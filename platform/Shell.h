@@ -33,6 +33,9 @@ void DragFinish(HDROP drop);
 // Turns file drops on or off for the window. Its child controls take no drops of their own,
 // so a file dropped anywhere on the window reaches it.
 void DragAcceptFiles(QWidget* window, bool accept);
+// Files dropped onto `area` (another window of the program, such as a progress dialog that
+// covers the main one) reach `window` as if they had been dropped there.
+void ForwardFileDrops(QWidget* area, QWidget* window);
 
 // The posted message of a drop. The receiver takes the handle and must DragFinish it.
 class DropFilesEvent : public QEvent {

@@ -243,6 +243,7 @@ unsigned TOstrelveritab::WaitForJob(FileHashJob& job) {
             dialog = std::make_unique<TProgressDialog>(this,
                                                        FileNamePart(QFile::decodeName(job.Path())));
             connect(dialog.get(), &TProgressDialog::cancelRequested, this, [&] { job.Cancel(); });
+            ForwardFileDrops(dialog.get(), this);  // it covers much of the window
             dialog->show();
             ticker.setInterval(kProgressUpdateMs);
         }

@@ -845,7 +845,13 @@ class WindowTest : public QObject {
 
     // A file dragged from another program onto the window while a drop is digested is taken
     // (the drag source is told so) and digested after the current file and the rest of its drop.
+    void aFileDraggedInDuringADigestWaitsItsTurn_data() {
+        QTest::addColumn<bool>("ontoTheProgress");
+        QTest::newRow("onto a corner of the window") << false;
+        QTest::newRow("onto the progress dialog over it") << true;
+    }
     void aFileDraggedInDuringADigestWaitsItsTurn() {
+        QFETCH(bool, ontoTheProgress);
         if (QGuiApplication::platformName() != QStringLiteral("xcb"))
             QSKIP("a real drag needs a real X server");
         const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
@@ -867,12 +873,15 @@ class WindowTest : public QObject {
         };
         MakeWindow();
 
-        // A corner of the window that the progress dialog does not cover.
-        const QPoint target = window->mapToGlobal(QPoint(4, window->height() - 4));
         QProcess source, pointer;
         int sourceCode = -1;
         connect(&source, &QProcess::readyReadStandardOutput, this, [&] {
             if (!source.readAllStandardOutput().contains("ready")) return;
+            // The middle of the progress dialog, or a corner of the window that it leaves free.
+            const QWidget* progress = ShownProgress(window);
+            const QPoint target = ontoTheProgress && progress != nullptr
+                                      ? progress->mapToGlobal(progress->rect().center())
+                                      : window->mapToGlobal(QPoint(4, window->height() - 4));
             const auto x = QString::number(target.x()), y = QString::number(target.y());
             pointer.start(
                 xdotool,
