@@ -2,7 +2,8 @@
 # SPDX-FileCopyrightText: 2026 The Veritab developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, checks the formatting, builds, and runs every test: once in a
-# normal build, once more with AddressSanitizer and UndefinedBehaviorSanitizer.
+# normal build, once more with AddressSanitizer and UndefinedBehaviorSanitizer; the file service's
+# and the file job's tests once more with ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
@@ -30,6 +31,15 @@ build build-asan -DCMAKE_BUILD_TYPE=Debug -DVERITAB_SANITIZE=ON -DVERITAB_BENCH=
 # stops inside them, before the functions that tests/lsan.supp names.
 ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
     UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure
+
+echo "== The file service and the file job with ThreadSanitizer"
+# A file's digest runs on three threads: the window's (here the test's), the job's and the
+# service's reader. tests/tsan.supp names what is reported inside Qt, which cannot be seen into.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVERITAB_TSAN=ON \
+    -DVERITAB_BENCH=OFF -DVERITAB_WERROR=ON >/dev/null
+cmake --build build-tsan --target filehash_tests filehashjob_tests
+TSAN_OPTIONS=halt_on_error=1:suppressions=$PWD/tests/tsan.supp \
+    ctest --test-dir build-tsan -R '^(filehash|filehashjob)$' --output-on-failure
 
 echo "== Differential fuzzing of the MD5 unit against OpenSSL (libFuzzer, 30 seconds)"
 build build-fuzz -DVERITAB_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
