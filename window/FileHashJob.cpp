@@ -14,8 +14,9 @@ FileHashJob::~FileHashJob() {
 }
 
 void FileHashJob::Run(const FileHashService& service) {
-    progress_.cancel = &cancel_;
-    progress_.report = [this](std::uint64_t done, std::uint64_t total) {
+    FileHashProgress progress;
+    progress.cancel = &cancel_;
+    progress.report = [this](std::uint64_t done, std::uint64_t total) {
         done_.store(done, std::memory_order_relaxed);
         total_.store(total, std::memory_order_relaxed);
     };
@@ -23,7 +24,7 @@ void FileHashJob::Run(const FileHashService& service) {
     unsigned result = 0;
     // Nothing may escape a thread: it would end the program.
     try {
-        result = service(path_.constData(), 0, &record, &progress_);
+        result = service(path_.constData(), 0, &record, &progress);
     } catch (const std::bad_alloc&) {
         result = ENOMEM;
     } catch (...) {

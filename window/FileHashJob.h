@@ -58,7 +58,6 @@ class FileHashJob : public QObject {
     std::atomic<bool> finished_{false};
     std::atomic<std::uint64_t> done_{0};
     std::atomic<std::uint64_t> total_{0};
-    FileHashProgress progress_;
     unsigned result_ = 0;
     MD5Digest digest_{};
     std::thread thread_;  // last, so that it starts after every field it uses exists
