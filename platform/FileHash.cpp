@@ -251,7 +251,7 @@ class ReadAhead {
 };
 
 // A file of one block is read in place: there a thread and a ring cost more than they save.
-// Larger ones are read ahead, or in place where no reader thread can be had.
+// Larger ones are read ahead, or in place where no reader thread or ring can be had.
 unsigned ReadAndDigest(BlockReader& reader, std::uint64_t size, const BlockSink& sink) {
     if (size > kBlockSize) {
         ReadAhead ahead(reader);

@@ -20,7 +20,7 @@ struct FileHashProgress {
     // Called on the hashing thread: once with 0 as soon as the file's size is known, before the
     // first read (which may wait on slow storage), then after each block with the bytes done.
     std::function<void(std::uint64_t done, std::uint64_t total)> report;
-    // Checked between blocks; when set, hashing stops with FILEHASH_CANCELLED.
+    // Checked before each block is digested; when set, hashing stops with FILEHASH_CANCELLED.
     const std::atomic<bool>* cancel = nullptr;
 };
 
