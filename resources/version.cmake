@@ -11,3 +11,13 @@ set(VERITAB_APP_ID "org.example.Veritab")
 set(VERITAB_RELEASE_DATE "2026-12-15")
 set(VERITAB_WEB_ADDRESS "https://veritab.example.org/" CACHE STRING
     "The maker's web address shown by the window's link")
+# What the program is, for the metainfo and the Debian package: a one-line summary and paragraphs
+# wrapped for the package's control file (plain text; no semicolons, which separate the list).
+set(VERITAB_SUMMARY "Compute MD5 digests of text and files and compare them")
+set(VERITAB_DESCRIPTION_PARAGRAPHS
+"${VERITAB_DESCRIPTION} computes the MD5 digest of text you type or of files you pick or
+drop onto its window, and shows it as 32 hexadecimal digits and as four
+signed decimal words."
+"Compare checks the shown digest against a reference you paste, ignoring
+letter case. Large files are digested at full speed while the window
+stays responsive, with a progress display and a Cancel button.")
