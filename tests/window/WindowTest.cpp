@@ -175,6 +175,14 @@ QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     return file.fileName();
 }
 
+// The same at a path of bytes: a name that is not UTF-8 cannot go through QFile.
+void WriteFileAtBytes(const QByteArray& path, const QByteArray& content) {
+    FILE* out = std::fopen(path.constData(), "wb");
+    if (out == nullptr) qFatal("cannot write the test file");
+    std::fwrite(content.constData(), 1, static_cast<size_t>(content.size()), out);
+    std::fclose(out);
+}
+
 }  // namespace
 
 class WindowTest : public QObject {
@@ -604,13 +612,7 @@ class WindowTest : public QObject {
         const QByteArray base = QFile::encodeName(dir.path());
         const std::vector<QByteArray> paths = {base + "/one", base + "/two\xff\xfe",
                                                base + "/three"};
-        for (const QByteArray& path : paths) {
-            // A name that is not UTF-8 cannot go through QFile, so write it with the C library.
-            FILE* out = std::fopen(path.constData(), "wb");
-            QVERIFY(out);
-            std::fputs(path.constData(), out);
-            std::fclose(out);
-        }
+        for (const QByteArray& path : paths) WriteFileAtBytes(path, path);
         Drop(paths);
         QCOMPARE(servicePaths, paths);
         ExpectDigestOf(paths.back());
@@ -980,10 +982,7 @@ class WindowTest : public QObject {
     void selectFileFindsANameThatIsNotUtf8() {
         QTemporaryDir dir;
         const QByteArray path = QFile::encodeName(dir.path()) + "/caf\xe9 \xff.bin";
-        FILE* out = std::fopen(path.constData(), "wb");
-        QVERIFY(out);
-        std::fputs("latin-1", out);
-        std::fclose(out);
+        WriteFileAtBytes(path, "latin-1");
         // What the desktop's file dialog hands back: a URL with the path's raw bytes.
         dialogs->openAnswers = {
             QUrl::fromEncoded("file://" + QFile::encodeName(dir.path()) + "/caf%E9%20%FF.bin")};
@@ -1006,10 +1005,7 @@ class WindowTest : public QObject {
         QFETCH(bool, realName);
         QTemporaryDir dir;
         const QByteArray onDisk = QFile::encodeName(dir.path()) + "/caf\xff.bin";
-        FILE* out = std::fopen(onDisk.constData(), "wb");
-        QVERIFY(out);
-        std::fputs("latin-1", out);
-        std::fclose(out);
+        WriteFileAtBytes(onDisk, "latin-1");
         const auto removeOnDisk = qScopeGuard([&] { std::remove(onDisk.constData()); });
         const QString handedBack = dir.filePath(QStringLiteral("caf\uFFFD.bin"));
         if (realName) WriteFile(dir, QStringLiteral("caf\uFFFD.bin"), "replacement");
