@@ -1,0 +1,85 @@
+// SPDX-FileCopyrightText: 2026 The Veritab developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Compare: the verdict, Cancel, and no match after a failed file.
+#include <QTest>
+
+#include "WindowFixture.h"
+
+class WindowCompareTest : public WindowFixture {
+    Q_OBJECT
+  private slots:
+    void compareReportsTheVerdict_data() {
+        QTest::addColumn<bool>("caps");
+        QTest::addColumn<QString>("reference");  // "{}" is replaced by the shown digest
+        QTest::addColumn<QString>("verdict");
+        const QString matches = QStringLiteral("The file hash matches.");
+        const QString differs = QStringLiteral("The file hash differs.");
+        QTest::newRow("same text, CAPS on") << true << QStringLiteral("{}") << matches;
+        QTest::newRow("lower-case reference, CAPS on")
+            << true << QStringLiteral("{lower}") << matches;
+        QTest::newRow("upper-case reference, CAPS off")
+            << false << QStringLiteral("{upper}") << matches;
+        // A hash copied from a web page or a checksum list often brings these along.
+        QTest::newRow("a leading space") << true << QStringLiteral(" {}") << matches;
+        QTest::newRow("a trailing space") << true << QStringLiteral("{} ") << matches;
+        QTest::newRow("a trailing line break") << true << QStringLiteral("{}\n") << matches;
+        QTest::newRow("a leading line break") << true << QStringLiteral("\n{}") << matches;
+        QTest::newRow("CR LF after it") << true << QStringLiteral("{}\r\n") << matches;
+        QTest::newRow("tabs and blanks around it") << true << QStringLiteral("\t {} \t") << matches;
+        QTest::newRow("a blank inside differs") << true << QStringLiteral("{0} {1}") << differs;
+        QTest::newRow("an empty reference differs") << true << QStringLiteral("") << differs;
+        QTest::newRow("another digest differs")
+            << true << QStringLiteral("D41D8CD98F00B204E9800998ECF8427E") << differs;
+    }
+    void compareReportsTheVerdict() {
+        QFETCH(bool, caps);
+        QFETCH(QString, reference);
+        QFETCH(QString, verdict);
+        window->CheckBox1->setChecked(caps);
+        window->Button5Click();
+        const QString shown = window->Edit1->text();
+        reference.replace(QStringLiteral("{0}"), shown.left(16))
+            .replace(QStringLiteral("{1}"), shown.mid(16))
+            .replace(QStringLiteral("{lower}"), shown.toLower())
+            .replace(QStringLiteral("{upper}"), shown.toUpper())
+            .replace(QStringLiteral("{}"), shown);
+        dialogs->inputAnswers = {reference};
+        QTest::mouseClick(window->Button4, Qt::LeftButton);
+
+        QCOMPARE(dialogs->asked.size(), size_t{2});
+        const Asked& input = dialogs->asked[0];
+        QCOMPARE(input.kind, QStringLiteral("InputQuery"));
+        QCOMPARE(input.caption, QStringLiteral("Veritab"));
+        QCOMPARE(input.text, QStringLiteral("Please paste the reference file hash."));
+        QCOMPARE(input.initialValue, QString());
+        const Asked& box = dialogs->asked[1];
+        QCOMPARE(box.text, verdict);
+        QCOMPARE(box.caption, QStringLiteral("Veritab"));
+        QCOMPARE(box.icon, MB_ICONINFORMATION);
+        QCOMPARE(window->Edit1->text(), shown);
+    }
+
+    void compareCancelledShowsNothingAndAsksWithAnEmptyBoxEachTime() {
+        window->Button5Click();
+        dialogs->inputAnswers = {std::nullopt, std::nullopt};
+        window->Button4Click();
+        window->Button4Click();
+        QCOMPARE(dialogs->asked.size(), size_t{2});
+        QCOMPARE(dialogs->asked[1].initialValue, QString());
+        QVERIFY(dialogs->MessageBoxes().empty());
+    }
+
+    // A failed file shows no digest of zeros, so Compare is off and nothing can "match" it.
+    void compareIsOffAfterAFailedFile() {
+        window->Button5Click();
+        dialogs->openAnswers = {QUrl::fromLocalFile(QStringLiteral("/nonexistent/file"))};
+        window->Button1Click();
+        QCOMPARE(window->Edit1->text(), QString());
+        dialogs->inputAnswers = {QString(32, QLatin1Char('0'))};
+        QTest::mouseClick(window->Button4, Qt::LeftButton);
+        QCOMPARE(dialogs->asked.size(), size_t{2});  // the open dialog and the error box only
+    }
+};
+
+WINDOW_SUITE_MAIN(WindowCompareTest)
+#include "WindowCompareTest.moc"

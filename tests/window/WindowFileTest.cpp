@@ -1,0 +1,564 @@
+// SPDX-FileCopyrightText: 2026 The Veritab developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// File digests through the window: Select File and drops, errors, the progress dialog and
+// Cancel, closing during a digest, drops that wait their turn, and real drags from another
+// program.
+#include <QAccessible>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "Application.h"
+#include "Dialogs.h"
+#include "ProgressDialog.h"
+#include "WindowFixture.h"
+
+class WindowFileTest : public WindowFixture {
+    Q_OBJECT
+  private slots:
+    void selectFileDigestsThePickedFile() {
+        QTemporaryDir dir;
+        const QByteArray content(100000, 'z');
+        const QString path = WriteFile(dir, QStringLiteral("chosen file.txt"), content);
+        dialogs->openAnswers = {QUrl::fromLocalFile(path)};
+        window->CheckBox1->setChecked(false);
+        QTest::mouseClick(window->Button1, Qt::LeftButton);
+        QCOMPARE(window->Label1->text(), QStringLiteral("chosen file.txt"));
+        QCOMPARE(window->Hint(), path);
+        ExpectDigestOf(content);
+
+        // The dialog comes back with the last path; Cancel then changes nothing.
+        dialogs->openAnswers = {std::nullopt};
+        window->Button1Click();
+        QCOMPARE(dialogs->asked.back().text, path);
+        QCOMPARE(window->Label1->text(), QStringLiteral("chosen file.txt"));
+        QCOMPARE(window->Hint(), path);
+        ExpectDigestOf(content);
+    }
+
+    void aFileThatCannotBeDigestedShowsAnErrorAndNoDigest_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a name typed for a missing file")
+            << QStringLiteral("missing.txt") << QStringLiteral("No such file or directory");
+        QTest::newRow("a folder") << QStringLiteral("folder") << QStringLiteral("Is a directory");
+    }
+    void aFileThatCannotBeDigestedShowsAnErrorAndNoDigest() {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QDir(dir.path()).mkdir(QStringLiteral("folder"));
+        window->Button5Click();  // a digest on display beforehand
+        dialogs->openAnswers = {QUrl::fromLocalFile(dir.filePath(name))};
+        window->Button1Click();
+        QCOMPARE(window->Label1->text(), name);
+        ExpectNoDigest();
+        const auto boxes = dialogs->MessageBoxes();
+        QCOMPARE(boxes.size(), size_t{1});
+        QCOMPARE(boxes[0].caption, QStringLiteral("Veritab"));
+        QCOMPARE(boxes[0].icon, MB_ICONERROR);
+        QVERIFY2(boxes[0].text.contains(dir.filePath(name)), qPrintable(boxes[0].text));
+        QVERIFY2(boxes[0].text.contains(reason), qPrintable(boxes[0].text));
+    }
+
+    void aDropOfThreeFilesDigestsEachInOrderAndShowsTheLast() {
+        QTemporaryDir dir;
+        const QByteArray base = QFile::encodeName(dir.path());
+        const std::vector<QByteArray> paths = {base + "/one", base + "/two\xff\xfe",
+                                               base + "/three"};
+        for (const QByteArray& path : paths) WriteFileAtBytes(path, path);
+        Drop(paths);
+        QCOMPARE(servicePaths, paths);
+        ExpectDigestOf(paths.back());
+        QCOMPARE(window->Hint(), QFile::decodeName(paths.back()));
+        QCOMPARE(window->Label1->text(), QStringLiteral("    "));  // a drop leaves it alone
+        QCOMPARE(Memo1Lines().size(), 4);
+        QVERIFY(dialogs->MessageBoxes().empty());
+        std::remove(paths[1].constData());  // QTemporaryDir cannot remove a name that is not UTF-8
+    }
+
+    void pickAThenDropBKeepsAsNameWithBsDigest() {
+        QTemporaryDir dir;
+        const QString a = WriteFile(dir, QStringLiteral("a.txt"), "AAA");
+        const QString b = WriteFile(dir, QStringLiteral("b.txt"), "BBB");
+        dialogs->openAnswers = {QUrl::fromLocalFile(a)};
+        window->Button1Click();
+        Drop({QFile::encodeName(b)});
+        QCOMPARE(window->Label1->text(), QStringLiteral("a.txt"));
+        QCOMPARE(window->Hint(), b);
+        ExpectDigestOf("BBB");
+    }
+
+    void aFailingFileInADropDoesNotStopTheRest() {
+        QTemporaryDir dir;
+        const QString good = WriteFile(dir, QStringLiteral("good"), "fine");
+        Drop({QFile::encodeName(dir.filePath(QStringLiteral("gone"))), QFile::encodeName(good)});
+        QCOMPARE(dialogs->MessageBoxes().size(), size_t{1});
+        ExpectDigestOf("fine");
+    }
+
+    void aSlowFileShowsProgressAndCancelStopsTheDrop() {
+        service = SlowService;
+        MakeWindow();
+        window->Button5Click();
+        bool painted = false;
+        QTimer::singleShot(0, window, [&] {
+            // While the file is digested the window still paints.
+            window->repaint();
+            painted = true;
+        });
+        WhenProgressShows progress(window, ClickCancel);
+        Drop({QByteArray("/nowhere/slow.iso"), QByteArray("/nowhere/next.iso")});
+        QVERIFY(progress.shown);
+        QVERIFY2(progress.label.contains(QStringLiteral("\"slow.iso\"")) &&
+                     progress.label.contains(QStringLiteral("of 1048576.0 MiB")),
+                 qPrintable(progress.label));
+        QVERIFY(painted);
+        QCOMPARE(servicePaths, std::vector<QByteArray>{QByteArray("/nowhere/slow.iso")});
+        QVERIFY(dialogs->MessageBoxes().empty());
+        ExpectNoDigest();
+        QVERIFY(!ShownProgress(window));
+        QVERIFY(window->acceptDrops());
+    }
+
+    // On slow storage the first block may take long: the size shows from the start.
+    void theProgressShowsTheSizeBeforeTheFirstBlockArrives() {
+        service = [](const char*, std::uint32_t, MSIFILEHASHINFO*,
+                     const FileHashProgress* progress) {
+            progress->report(0, std::uint64_t{3} << 20);
+            while (!progress->cancel->load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return FILEHASH_CANCELLED;
+        };
+        MakeWindow();
+        WhenProgressShows progress(window, ClickCancel);
+        Drop({QByteArray("/nowhere/slow.iso")});
+        QVERIFY2(progress.label.contains(QStringLiteral("0.0 MiB of 3.0 MiB")),
+                 qPrintable(progress.label));
+    }
+
+    // The dialog shows half a second after the digest began: the speed counts the bytes done
+    // in that time too, so it is never more than the bytes over half a second.
+    void theProgressSpeedCountsFromTheStartOfTheDigest() {
+        constexpr std::uint64_t kDone = std::uint64_t{64} << 20;
+        service = [](const char*, std::uint32_t, MSIFILEHASHINFO*,
+                     const FileHashProgress* progress) {
+            progress->report(kDone, 2 * kDone);
+            while (!progress->cancel->load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return FILEHASH_CANCELLED;
+        };
+        MakeWindow();
+        QString label;
+        WhenProgressShows progress(window, [&](TProgressDialog* dialog) {
+            // A few updates later, then Cancel.
+            QTimer::singleShot(350, dialog, [&label, dialog] {
+                label = dialog->LabelText();
+                ClickCancel(dialog);
+            });
+        });
+        Drop({QByteArray("/nowhere/slow.iso")});
+        const QRegularExpressionMatch speed =
+            QRegularExpression(QStringLiteral("([0-9.]+) MiB/s")).match(label);
+        QVERIFY2(speed.hasMatch(), qPrintable(label));
+        QVERIFY2(speed.captured(1).toDouble() > 0, qPrintable(label));
+        QVERIFY2(speed.captured(1).toDouble() <= 2.0 * (kDone >> 20), qPrintable(label));
+    }
+
+    // A read blocked on slow storage returns long after Cancel. Until it has, the dialog says
+    // that it is cancelling and the window takes no input; then nothing of the file shows.
+    void cancelKeepsTheWindowClosedToInputUntilTheReadHasStopped_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the Cancel button") << QStringLiteral("button");
+        QTest::newRow("Esc") << QStringLiteral("escape");
+        QTest::newRow("closing the progress dialog") << QStringLiteral("close");
+    }
+    void cancelKeepsTheWindowClosedToInputUntilTheReadHasStopped() {
+        QFETCH(QString, how);
+        std::atomic<bool> returned{false};
+        service = StubbornService(1000, &returned);
+        MakeWindow();
+        QString labelWhileCancelling;
+        bool stillUp = false;
+        bool clicksReachedTheWindow = false;
+        WhenProgressShows progress(window, [&](TProgressDialog* dialog) {
+            if (how == QStringLiteral("button")) ClickCancel(dialog);
+            if (how == QStringLiteral("escape")) QTest::keyClick(dialog, Qt::Key_Escape);
+            if (how == QStringLiteral("close")) RequestClose(dialog);
+            QTimer::singleShot(300, window, [&, dialog] {
+                stillUp = ShownProgress(window) == dialog && !returned;
+                labelWhileCancelling = dialog->LabelText();
+                // Calculate, CAPS and Exit by mouse, and Enter on a focused button: none runs.
+                QTest::mouseClick(window->Button5, Qt::LeftButton);
+                QTest::mouseClick(window->CheckBox1, Qt::LeftButton);
+                QTest::mouseClick(window->Button3, Qt::LeftButton);
+                QTest::keyClick(window->Button5, Qt::Key_Return);
+                clicksReachedTheWindow =
+                    !window->Edit1->text().isEmpty() || !window->CheckBox1->isChecked();
+            });
+        });
+        Drop({QByteArray("/nowhere/slow.iso"), QByteArray("/nowhere/next.iso")});
+        QVERIFY(progress.shown);
+        QVERIFY(returned);
+        QVERIFY(stillUp);
+        QVERIFY2(labelWhileCancelling.startsWith(QStringLiteral("Cancelling")),
+                 qPrintable(labelWhileCancelling));
+        QVERIFY(!clicksReachedTheWindow);
+        QVERIFY(window->isVisible());
+        // Cancelled: no digest, though the service came back with one; the drop stopped.
+        ExpectNoDigest();
+        QVERIFY(window->CheckBox1->isChecked());
+        QCOMPARE(servicePaths, std::vector<QByteArray>{QByteArray("/nowhere/slow.iso")});
+        QVERIFY(dialogs->MessageBoxes().empty());
+        QVERIFY(!ShownProgress(window));
+        // And the window works again.
+        QTest::mouseClick(window->Button5, Qt::LeftButton);
+        ExpectDigestOf("Insert Text here ..");
+    }
+
+    // A close request from the window manager, at any moment of a digest, cancels it and
+    // ends the program once the reading has stopped; the rest of the drop is skipped.
+    void aCloseRequestDuringADigestEndsTheProgram_data() {
+        QTest::addColumn<int>("cancelAtMs");  // -1: never
+        QTest::addColumn<int>("closeAtMs");
+        QTest::newRow("before the progress dialog shows") << -1 << 100;
+        QTest::newRow("with the progress dialog up") << -1 << 800;
+        QTest::newRow("after Cancel, while the read goes on") << 700 << 900;
+    }
+    void aCloseRequestDuringADigestEndsTheProgram() {
+        QFETCH(int, cancelAtMs);
+        QFETCH(int, closeAtMs);
+        std::atomic<bool> returned{false};
+        service = StubbornService(500, &returned);
+        MakeWindow();
+        HideWatcher hidden(window, &returned);
+        if (cancelAtMs >= 0)
+            QTimer::singleShot(cancelAtMs, window, [this] {
+                if (TProgressDialog* dialog = ShownProgress(window)) ClickCancel(dialog);
+            });
+        QTimer::singleShot(closeAtMs, window, [this] { RequestClose(window); });
+        Drop({QByteArray("/nowhere/slow.iso"), QByteArray("/nowhere/next.iso")});
+        QVERIFY(returned);
+        // Closed, which ends the program as the last window, and only after the read stopped.
+        QTRY_VERIFY(!window->isVisible());
+        QCOMPARE(hidden.count, 1);
+        QVERIFY(!hidden.beforeTheReadStopped);
+        QCOMPARE(servicePaths, std::vector<QByteArray>{QByteArray("/nowhere/slow.iso")});
+        QVERIFY(dialogs->MessageBoxes().empty());
+    }
+
+    // A screen reader can press a button past the input block; while a file is digested the
+    // press is dropped rather than run inside the digest.
+    void aButtonPressedByAScreenReaderDuringADigestDoesNothing() {
+        service = SlowService;
+        MakeWindow();
+        dialogs->openAnswers = {QUrl::fromLocalFile(QStringLiteral("/nowhere/picked.iso"))};
+        WhenProgressShows progress(window, [this](TProgressDialog* dialog) {
+            QAccessibleInterface* calculate =
+                QAccessible::queryAccessibleInterface(window->Button5);
+            // The press lands a moment later, as the button shows itself pressed.
+            calculate->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            QTimer::singleShot(300, dialog, [dialog] { ClickCancel(dialog); });
+        });
+        QTest::mouseClick(window->Button1, Qt::LeftButton);
+        QVERIFY(progress.shown);
+        QCOMPARE(window->Label1->text(), QStringLiteral("picked.iso"));  // Calculate clears it
+        ExpectNoDigest();
+    }
+
+    // A close that comes while an error box is up ends the drop there.
+    void aCloseWhileAnErrorShowsSkipsTheRestOfTheDrop() {
+        QTemporaryDir dir;
+        const QByteArray good = QFile::encodeName(WriteFile(dir, QStringLiteral("good"), "good"));
+        const QByteArray gone = QFile::encodeName(dir.filePath(QStringLiteral("gone")));
+        dialogs->whileBoxShows = [this] { window->close(); };
+        Drop({gone, good, good});
+        QCOMPARE(servicePaths, std::vector<QByteArray>{gone});
+        QTRY_VERIFY(!window->isVisible());
+    }
+
+    void aDropWhileAFileIsDigestedWaitsItsTurn() {
+        QTemporaryDir dir;
+        const QByteArray later =
+            QFile::encodeName(WriteFile(dir, QStringLiteral("later"), "later"));
+        service = [](const char* path, std::uint32_t options, MSIFILEHASHINFO* record,
+                     const FileHashProgress* progress) {
+            return QByteArray(path).endsWith("slow.iso")
+                       ? SlowService(path, options, record, progress)
+                       : MsiGetFileHash(path, options, record, progress);
+        };
+        MakeWindow();
+        QTimer::singleShot(100, window, [&] {
+            QCoreApplication::postEvent(window, new DropFilesEvent(MakeDropHandle({later})));
+        });
+        WhenProgressShows progress(window, ClickCancel);
+        Drop({QByteArray("/nowhere/slow.iso")});
+        QVERIFY(progress.shown);
+        QTRY_COMPARE(servicePaths.size(), size_t{2});
+        QCOMPARE(servicePaths[1], later);
+        ExpectDigestOf("later");
+    }
+
+    // A file dragged from another program onto the window while a drop is digested is taken
+    // (the drag source is told so) and digested after the current file and the rest of its drop.
+    void aFileDraggedInDuringADigestWaitsItsTurn_data() {
+        QTest::addColumn<bool>("ontoTheProgress");
+        QTest::newRow("onto a corner of the window") << false;
+        QTest::newRow("onto the progress dialog over it") << true;
+    }
+    void aFileDraggedInDuringADigestWaitsItsTurn() {
+        QFETCH(bool, ontoTheProgress);
+        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+            QSKIP("a real drag needs a real X server");
+        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (xdotool.isEmpty()) QSKIP("xdotool moves the pointer and is not installed");
+        QTemporaryDir dir;
+        const QByteArray second = QFile::encodeName(WriteFile(dir, QStringLiteral("second"), "2"));
+        const QString later = WriteFile(dir, QStringLiteral("later"), "later");
+        std::atomic<bool> release{false};
+        service = [&release](const char* path, std::uint32_t options, MSIFILEHASHINFO* record,
+                             const FileHashProgress* progress) -> unsigned {
+            if (!QByteArray(path).endsWith("slow.iso"))
+                return MsiGetFileHash(path, options, record, progress);
+            while (!release.load()) {
+                progress->report(0, std::uint64_t{1} << 30);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            record->dwData[0] = 1;
+            return 0;
+        };
+        MakeWindow();
+
+        QProcess source, pointer;
+        int sourceCode = -1;
+        connect(&source, &QProcess::readyReadStandardOutput, this, [&] {
+            if (!source.readAllStandardOutput().contains("ready")) return;
+            // The middle of the progress dialog, or a corner of the window that it leaves free.
+            const QWidget* progress = ShownProgress(window);
+            const QPoint target = ontoTheProgress && progress != nullptr
+                                      ? progress->mapToGlobal(progress->rect().center())
+                                      : window->mapToGlobal(QPoint(4, window->height() - 4));
+            const auto x = QString::number(target.x()), y = QString::number(target.y());
+            pointer.start(
+                xdotool,
+                {QStringLiteral("mousemove"), QStringLiteral("50"), QStringLiteral("50"),
+                 QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"),
+                 QStringLiteral("0.3"), QStringLiteral("mousemove"), x, y, QStringLiteral("sleep"),
+                 QStringLiteral("0.3"), QStringLiteral("mousemove"), x, y, QStringLiteral("sleep"),
+                 QStringLiteral("0.3"), QStringLiteral("mouseup"), QStringLiteral("1")});
+        });
+        connect(&source, &QProcess::finished, this, [&](int code) {
+            sourceCode = code;
+            release = true;  // the first file ends once the drag is over
+        });
+        WhenProgressShows progress(
+            window, [&](TProgressDialog*) { source.start(QStringLiteral(DRAG_SOURCE), {later}); });
+        QTimer::singleShot(20000, window, [&] { release = true; });  // never hang
+        Drop({QByteArray("/nowhere/slow.iso"), second});
+        QVERIFY(progress.shown);
+        QCOMPARE(sourceCode, 0);  // the window took the drop
+        QTRY_COMPARE(servicePaths.size(), size_t{3});
+        QCOMPARE(servicePaths,
+                 (std::vector<QByteArray>{"/nowhere/slow.iso", second, QFile::encodeName(later)}));
+        ExpectDigestOf("later");
+        QCOMPARE(window->Hint(), later);
+        pointer.waitForFinished();
+    }
+
+    // While a box is up no other handler runs, not even one that a screen reader presses past
+    // the box: one box, no digest made behind it, and CAPS as it was.
+    void aScreenReaderPressWhileABoxIsUpIsRefused_data() {
+        QTest::addColumn<QString>("boxFrom");
+        QTest::newRow("the About box") << QStringLiteral("About");
+        QTest::newRow("an error box of a drop") << QStringLiteral("drop");
+    }
+    void aScreenReaderPressWhileABoxIsUpIsRefused() {
+        QFETCH(QString, boxFrom);
+        QtDialogs realDialogs;
+        TOstrelveritab boxed(realDialogs);
+        boxed.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&boxed));
+        auto press = [](QWidget* control, const QString& action) {
+            QAccessible::queryAccessibleInterface(control)->actionInterface()->doAction(action);
+        };
+        QSet<QWidget*> boxes;
+        QString digestBehindTheBox;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, &boxed, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || boxes.contains(box)) return;
+            boxes.insert(box);
+            if (boxes.size() > 1) {  // a box that should not be: answered at once
+                QTimer::singleShot(0, box, &QDialog::accept);
+                return;
+            }
+            press(boxed.Button5, QAccessibleActionInterface::pressAction());
+            press(boxed.Button2, QAccessibleActionInterface::pressAction());
+            press(boxed.CheckBox1, QAccessibleActionInterface::toggleAction());
+            // A pressed button clicks a moment later; then the box is answered.
+            QTimer::singleShot(400, box, [&, box] {
+                digestBehindTheBox = boxed.Edit1->text();
+                box->accept();
+            });
+        });
+        watch.start(20);
+        if (boxFrom == QStringLiteral("About")) {
+            QTest::mouseClick(boxed.Button2, Qt::LeftButton);
+        } else {
+            QCoreApplication::sendEvent(
+                &boxed,
+                std::make_unique<DropFilesEvent>(MakeDropHandle({QByteArray("/nowhere/missing")}))
+                    .get());
+        }
+        QTest::qWait(300);  // room for a refused press to come through after all
+        QCOMPARE(boxes.size(), qsizetype{1});
+        QCOMPARE(digestBehindTheBox, QString());
+        QCOMPARE(boxed.Edit1->text(), QString());
+        QVERIFY(boxed.CheckBox1->isChecked());
+        // The window takes presses again.
+        press(boxed.Button5, QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(!boxed.Edit1->text().isEmpty());
+    }
+
+    void selectFileRefusesAPlaceOnAnotherMachineWithAnError() {
+        window->Button5Click();
+        dialogs->openAnswers = {QUrl(QStringLiteral("sftp://server/home/u/a.iso"))};
+        window->Button1Click();
+        QVERIFY(servicePaths.empty());
+        const auto boxes = dialogs->MessageBoxes();
+        QCOMPARE(boxes.size(), size_t{1});
+        QCOMPARE(boxes[0].icon, MB_ICONERROR);
+        QVERIFY2(boxes[0].text.contains(QStringLiteral("sftp://server/home/u/a.iso")),
+                 qPrintable(boxes[0].text));
+        ExpectDigestOf("Insert Text here ..");  // what was shown stays
+    }
+
+    void selectFileFindsANameThatIsNotUtf8() {
+        QTemporaryDir dir;
+        const QByteArray path = QFile::encodeName(dir.path()) + "/caf\xe9 \xff.bin";
+        WriteFileAtBytes(path, "latin-1");
+        // What the desktop's file dialog hands back: a URL with the path's raw bytes.
+        dialogs->openAnswers = {
+            QUrl::fromEncoded("file://" + QFile::encodeName(dir.path()) + "/caf%E9%20%FF.bin")};
+        window->Button1Click();
+        std::remove(path.constData());
+        QCOMPARE(servicePaths, std::vector<QByteArray>{path});
+        QVERIFY(dialogs->MessageBoxes().empty());
+        ExpectDigestOf("latin-1");
+    }
+
+    // GTK's chooser hands back U+FFFD for the bytes of a name that are not UTF-8; no file has
+    // that name, and the box says why and what to do instead. A name that really holds U+FFFD
+    // is digested like any other.
+    void selectFileExplainsANameTheDialogCouldNotPassOn_data() {
+        QTest::addColumn<bool>("realName");
+        QTest::newRow("a name the dialog changed") << false;
+        QTest::newRow("a name that holds U+FFFD") << true;
+    }
+    void selectFileExplainsANameTheDialogCouldNotPassOn() {
+        QFETCH(bool, realName);
+        QTemporaryDir dir;
+        const QByteArray onDisk = QFile::encodeName(dir.path()) + "/caf\xff.bin";
+        WriteFileAtBytes(onDisk, "latin-1");
+        const auto removeOnDisk = qScopeGuard([&] { std::remove(onDisk.constData()); });
+        const QString handedBack = dir.filePath(QStringLiteral("caf\uFFFD.bin"));
+        if (realName) WriteFile(dir, QStringLiteral("caf\uFFFD.bin"), "replacement");
+        window->Button5Click();
+        dialogs->openAnswers = {QUrl::fromLocalFile(handedBack)};
+        window->Button1Click();
+        if (realName) {
+            QCOMPARE(servicePaths, std::vector<QByteArray>{handedBack.toUtf8()});
+            ExpectDigestOf("replacement");
+            return;
+        }
+        QVERIFY(servicePaths.empty());
+        const auto boxes = dialogs->MessageBoxes();
+        QCOMPARE(boxes.size(), size_t{1});
+        QCOMPARE(boxes[0].icon, MB_ICONERROR);
+        QVERIFY2(boxes[0].text.contains(handedBack) &&
+                     boxes[0].text.contains(QStringLiteral("Drop the file onto the window")),
+                 qPrintable(boxes[0].text));
+        QCOMPARE(window->Label1->text(), QString());  // as Calculate left it
+        ExpectDigestOf("Insert Text here ..");
+    }
+
+    // A file cut short while it is read gets no digest: the error box names it and says why.
+    void aFileTruncatedWhileItIsReadShowsAnError() {
+        QTemporaryDir dir;
+        const QString path =
+            WriteFile(dir, QStringLiteral("growing.log"), QByteArray(8 << 20, 'x'));
+        bool truncated = false;
+        service = [&](const char* file, std::uint32_t options, MSIFILEHASHINFO* record,
+                      const FileHashProgress* progress) {
+            FileHashProgress cutter = *progress;
+            cutter.report = [&](std::uint64_t done, std::uint64_t total) {
+                if (done > 0 && !truncated) truncated = ::truncate(file, 1000) == 0;
+                progress->report(done, total);
+            };
+            return MsiGetFileHash(file, options, record, &cutter);
+        };
+        MakeWindow();
+        window->Button5Click();
+        Drop({QFile::encodeName(path)});
+        QVERIFY(truncated);
+        ExpectNoDigest();
+        const auto boxes = dialogs->MessageBoxes();
+        QCOMPARE(boxes.size(), size_t{1});
+        QCOMPARE(boxes[0].icon, MB_ICONERROR);
+        QVERIFY2(boxes[0].text.contains(path) &&
+                     boxes[0].text.contains(QStringLiteral("changed while it was being read")),
+                 qPrintable(boxes[0].text));
+    }
+
+    // A file name is text: markup in it is shown as it stands, never interpreted.
+    void fileNamesShowAsPlainText_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("bold tags") << QStringLiteral("<b>report<b>.txt");
+        QTest::newRow("an ampersand and an entity") << QStringLiteral("a & b &amp; c.txt");
+        QTest::newRow("an image tag") << QStringLiteral("<img src=\"x.png\">.txt");
+        QTest::newRow("a link") << QStringLiteral("<a href=\"x.html\">click");
+        QTest::newRow("blanks in a row") << QStringLiteral("two  blanks.txt");
+    }
+    void fileNamesShowAsPlainText() {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString path = WriteFile(dir, name, "markup");
+        // Slow enough for the progress dialog to show, then the real service.
+        service = [](const char* file, std::uint32_t options, MSIFILEHASHINFO* record,
+                     const FileHashProgress* progress) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            return MsiGetFileHash(file, options, record, progress);
+        };
+        MakeWindow();
+        Qt::TextFormat progressFormat = Qt::AutoText;
+        WhenProgressShows progress(window, [&](TProgressDialog* dialog) {
+            progressFormat =
+                dialog->findChild<QLabel*>(QStringLiteral("ProgressLabel"))->textFormat();
+        });
+        dialogs->openAnswers = {QUrl::fromLocalFile(path)};
+        window->Button1Click();
+        ExpectDigestOf("markup");
+
+        QCOMPARE(window->Label1->text(), name);
+        QCOMPARE(window->Label1->textFormat(), Qt::PlainText);
+        QCOMPARE(ShownText(window->toolTip()), path);
+        QVERIFY(progress.shown);
+        QVERIFY2(progress.label.contains(QLatin1Char('"') + name + QLatin1Char('"')),
+                 qPrintable(progress.label));
+        QCOMPARE(progressFormat, Qt::PlainText);
+    }
+};
+
+WINDOW_SUITE_MAIN(WindowFileTest)
+#include "WindowFileTest.moc"

@@ -1,0 +1,106 @@
+// SPDX-FileCopyrightText: 2026 The Veritab developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the window's suites share: a window with scripted dialogs and a file-hash service that
+// records the paths it is asked for, and the helpers that drive and watch it.
+#pragma once
+
+#include <QObject>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "Application.h"
+#include "FileHash.h"
+#include "ScriptedDialogs.h"
+#include "Unit1.h"
+
+class TProgressDialog;
+
+// The four words of a digest as the window shows them, computed here independently.
+QStringList ExpectedLines(const std::array<std::uint8_t, 16>& digest);
+// OpenSSL's digest of `bytes` in upper-case hexadecimal.
+QString ExpectedHex(const QByteArray& bytes);
+
+// A file-hash service that takes as long as it is let: it reports progress until cancelled.
+unsigned SlowService(const char*, std::uint32_t, MSIFILEHASHINFO*,
+                     const FileHashProgress* progress);
+// Like the slow service, but once cancelled it goes on for `stubbornMs` and then reports a
+// digest, as a read blocked on slow storage returns late.
+FileHashService StubbornService(int stubbornMs, std::atomic<bool>* returned);
+
+// What a text shows on screen, whether it is plain or rich text.
+QString ShownText(const QString& text);
+
+// Asks the window to close the way the window manager does: on X11 the WM_DELETE_WINDOW
+// message; elsewhere the close event that the platform sends to the window.
+void RequestClose(QWidget* widget);
+
+// Records when a window hides: whether the service had returned by then.
+class HideWatcher : public QObject {
+  public:
+    HideWatcher(QWidget* window, const std::atomic<bool>* returned);
+    int count = 0;
+    bool beforeTheReadStopped = false;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override;
+
+  private:
+    const std::atomic<bool>* returned_;
+};
+
+// The window's progress dialog while it is up, or null.
+TProgressDialog* ShownProgress(QWidget* window);
+
+// Runs `action` once, as soon as the progress dialog shows.
+class WhenProgressShows : public QObject {
+  public:
+    WhenProgressShows(QWidget* window, std::function<void(TProgressDialog*)> action);
+    bool shown = false;
+    QString label;
+
+  private:
+    QTimer timer_;
+};
+
+void ClickCancel(TProgressDialog* dialog);
+
+// Writes a file in `dir`; returns its path.
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content);
+// The same at a path of bytes: a name that is not UTF-8 cannot go through QFile.
+void WriteFileAtBytes(const QByteArray& path, const QByteArray& content);
+
+// Each test gets a new window with new scripted dialogs and the real file-hash service, unless
+// it sets `service` and makes the window again.
+class WindowFixture : public QObject {
+    Q_OBJECT
+  protected:
+    ScriptedDialogs* dialogs = nullptr;
+    TOstrelveritab* window = nullptr;
+    std::vector<QByteArray> servicePaths;  // the paths the file-hash service was asked for
+    FileHashService service;               // what the next window's service does
+
+    void MakeWindow();
+    // Files dropped onto the window, as its drop target hands them over.
+    void Drop(const std::vector<QByteArray>& paths);
+    QStringList Memo1Lines() const;
+    void ExpectDigestOf(const QByteArray& bytes);
+    void ExpectNoDigest();
+
+  private slots:
+    void init();
+    void cleanup();
+};
+
+// The main of a window suite: the program's application object, so that errors reach its box.
+#define WINDOW_SUITE_MAIN(Suite)                 \
+    int main(int argc, char** argv) {            \
+        TApplication application(argc, argv);    \
+        Suite suite;                             \
+        return QTest::qExec(&suite, argc, argv); \
+    }
