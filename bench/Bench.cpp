@@ -225,9 +225,9 @@ int HashOne(const char* path) {
         total.store(bytesTotal, std::memory_order_relaxed);
     };
     MSIFILEHASHINFO record{sizeof(MSIFILEHASHINFO), {0, 0, 0, 0}};
-    const unsigned result = MsiGetFileHash(path, 0, &record, &progress);
-    if (result != 0) {
-        std::fprintf(stderr, "%s: %s\n", path, FileHashErrorText(result).c_str());
+    const std::error_code result = MsiGetFileHash(path, 0, &record, &progress);
+    if (result) {
+        std::fprintf(stderr, "%s: %s\n", path, result.message().c_str());
         return 1;
     }
     std::string hex = MD5DigestToHex(FileHashDigest(record));
@@ -244,7 +244,7 @@ void FilePathLoss(const std::string& path) {
     std::vector<std::uint8_t> buffer(1u << 20, 0x5a);
     const auto service = [&] {
         MSIFILEHASHINFO record{sizeof(MSIFILEHASHINFO), {0, 0, 0, 0}};
-        if (MsiGetFileHash(path.c_str(), 0, &record) != 0) std::fprintf(stderr, "service failed\n");
+        if (MsiGetFileHash(path.c_str(), 0, &record)) std::fprintf(stderr, "service failed\n");
         sink ^= static_cast<std::uint8_t>(record.dwData[0]);
     };
     const auto unit = [&] {

@@ -29,11 +29,9 @@ bool TOpenDialog::Execute() {
             owner_->windowTitle(), MB_ICONERROR);
         return false;
     }
-    // GTK's chooser lists a name that is not valid UTF-8 but hands it back with U+FFFD in place
-    // of the bytes it could not read, so the name it gives leads nowhere. A drop keeps them.
-    struct stat info {};
-    if (path->contains("\xEF\xBF\xBD") && ::stat(path->constData(), &info) != 0 &&
-        errno == ENOENT) {
+    // GTK's chooser lists a name that is not valid UTF-8 but hands it back changed. A drop from
+    // a file manager that keeps the bytes works.
+    if (NameLostItsBytes(*path)) {
         dialogs_.MessageBox(owner_,
                             QStringLiteral("The open dialog could not pass on the name of \"%1\": "
                                            "a name that is not valid UTF-8 reaches the program "
@@ -44,6 +42,11 @@ bool TOpenDialog::Execute() {
     }
     FileName = *path;
     return true;
+}
+
+bool NameLostItsBytes(const QByteArray& path) {
+    struct stat info {};
+    return path.contains("\xEF\xBF\xBD") && ::stat(path.constData(), &info) != 0 && errno == ENOENT;
 }
 
 void QtDialogs::MessageBox(QWidget* owner, const QString& text, const QString& caption,

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Veritab developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The file-hash service over the MD5 unit, reading with plain POSIX calls.
+// The file-hash service over the MD5 unit, reading with plain POSIX calls: open, read, verify.
 #include "FileHash.h"
 
 #include <fcntl.h>
@@ -12,76 +12,196 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstring>
-#include <functional>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <span>
-#include <system_error>
+#include <sstream>
+#include <string>
 #include <thread>
 
 namespace {
 
-// Reading a cached file costs the kernel's copy out of the page cache, 5 to 9 per cent of the
+// Reading a cached file costs the kernel's copy out of the page cache, a few per cent of the
 // digest's own time when both run on one core. So a reader thread copies blocks ahead into a
-// ring while the caller's thread digests the ones already copied, and the copy runs on the other
-// core. Blocks of 1 MiB in a ring of four measured best: fewer blocks, or a reader woken more
-// often than every 2 MiB, measured slower. The read-ahead asked for below keeps the disk busy too.
-// A file of one block gains nothing from a second thread, and is read on the caller's.
+// ring while the caller's thread digests the ones already copied, and the copy runs on another
+// core. Blocks of 1 MiB in a ring of four measured best (bench/): fewer blocks, or a reader woken
+// more often than every 2 MiB, measured slower. A file of one block gains nothing from a second
+// thread, and is read on the caller's.
 constexpr std::size_t kBlockSize = 1u << 20;
 constexpr std::uint64_t kRingBlocks = 4;
 constexpr std::size_t kHugePageSize = 2u << 20;
+// How often an open that waits for a lease to be given up tries again.
+constexpr auto kLeaseRetry = std::chrono::milliseconds(50);
 
-unsigned RefuseUnlessRegular(const struct stat& info) {
-    if (S_ISREG(info.st_mode)) return 0;
-    if (S_ISDIR(info.st_mode)) return EISDIR;
-    if (S_ISFIFO(info.st_mode)) return FILEHASH_IS_PIPE;
-    if (S_ISSOCK(info.st_mode)) return FILEHASH_IS_SOCKET;
-    return FILEHASH_IS_DEVICE;  // character or block device
+class FileHashCategoryImpl : public std::error_category {
+  public:
+    const char* name() const noexcept override { return "filehash"; }
+    std::string message(int code) const override {
+        switch (static_cast<FileHashError>(code)) {
+            case FileHashError::Cancelled:
+                return "Cancelled";
+            case FileHashError::IsPipe:
+                return "Is a pipe, not a regular file";
+            case FileHashError::IsDevice:
+                return "Is a device, not a regular file";
+            case FileHashError::IsSocket:
+                return "Is a socket, not a regular file";
+            case FileHashError::Changed:
+                return "The file changed while it was being read";
+        }
+        return "Unknown error " + std::to_string(code);
+    }
+};
+
+std::error_code LastSystemError() {
+    return {errno, std::generic_category()};
+}
+
+bool IsCancelled(const std::atomic<bool>* cancel) {
+    return cancel != nullptr && cancel->load(std::memory_order_relaxed);
+}
+
+std::error_code RefuseUnlessRegular(const struct stat& info) {
+    if (S_ISREG(info.st_mode)) return {};
+    if (S_ISDIR(info.st_mode)) return std::make_error_code(std::errc::is_a_directory);
+    if (S_ISFIFO(info.st_mode)) return FileHashError::IsPipe;
+    if (S_ISSOCK(info.st_mode)) return FileHashError::IsSocket;
+    return FileHashError::IsDevice;  // character or block device
 }
 
 class FileDescriptor {
   public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor() = default;
     ~FileDescriptor() {
         if (fd_ >= 0) ::close(fd_);
     }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
+    void Reset(int fd) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
     int get() const { return fd_; }
 
   private:
-    int fd_;
+    int fd_ = -1;
 };
+
+// Opens the regular file at `path` for reading, and gives its status. Nothing else is opened:
+// opening a device can have effects of its own, and a FIFO opened for reading waits for a
+// writer. O_NONBLOCK, so that a file swapped for a FIFO after the first look cannot block the
+// open either; but then an open that must wait for another program to give up its lease on the
+// file (Samba's oplocks, NFS delegations) fails with EWOULDBLOCK while the kernel asks for the
+// lease, and is tried again until it is given up or the kernel takes it back.
+std::error_code OpenRegularFile(const char* path, const std::atomic<bool>* cancel,
+                                FileDescriptor& file, struct stat& info) {
+    if (::stat(path, &info) != 0) return LastSystemError();
+    if (std::error_code refused = RefuseUnlessRegular(info)) return refused;
+    for (;;) {
+        file.Reset(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        if (file.get() >= 0) break;
+        if (errno != EWOULDBLOCK) return LastSystemError();
+        if (IsCancelled(cancel)) return FileHashError::Cancelled;
+        std::this_thread::sleep_for(kLeaseRetry);
+    }
+    if (::fstat(file.get(), &info) != 0) return LastSystemError();
+    if (std::error_code refused = RefuseUnlessRegular(info)) return refused;
+    ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    return {};
+}
+
+// --- The change rule ---
 
 bool SameSizeAndModificationTime(const struct stat& a, const struct stat& b) {
     return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
            a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-// Files made up as they are read: /proc and /sys give sizes that say nothing of their content (0,
-// a page, or 256 where a normal user may read 64) and times that may move on every look.
+// The mount point of the file system that holds the open file, as this process's mount table
+// writes it, or "" where that cannot be told.
+std::string MountPointOf(int fd) {
+    struct statx info {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &info) != 0 ||
+        (info.stx_mask & STATX_MNT_ID) == 0)
+        return {};
+    std::ifstream table("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(table, line)) {
+        // "36 35 98:0 /mnt1 /mnt2 rw,noatime ...": mount ID, parent ID, device, root, mount point.
+        std::istringstream fields(line);
+        std::uint64_t id = 0;
+        std::string parent, device, root, mountPoint;
+        if (fields >> id >> parent >> device >> root >> mountPoint && id == info.stx_mnt_id)
+            return mountPoint;
+    }
+    return {};
+}
+
+bool IsAtOrUnder(const std::string& path, const std::string& folder) {
+    return path == folder || path.starts_with(folder + '/');
+}
+
+// Files made up as they are read: all of /proc and /sys, whatever file system is mounted there
+// (in a container, lxcfs mounts FUSE files over /proc/cpuinfo and others, which look like that),
+// and proc and sysfs wherever else they are mounted (in a chroot, say).
 bool IsPseudoFile(int fd) {
     struct statfs where {};
-    return ::fstatfs(fd, &where) == 0 &&
-           (where.f_type == PROC_SUPER_MAGIC || where.f_type == SYSFS_MAGIC);
+    if (::fstatfs(fd, &where) == 0 &&
+        (where.f_type == PROC_SUPER_MAGIC || where.f_type == SYSFS_MAGIC))
+        return true;
+    const std::string mountPoint = MountPointOf(fd);
+    return IsAtOrUnder(mountPoint, "/proc") || IsAtOrUnder(mountPoint, "/sys");
 }
 
-// 0 while `path` still leads to the file that was read, or no longer leads anywhere (unlinked,
-// renamed away: its bytes were read whole); FILEHASH_CHANGED once it names another file.
-unsigned CheckNameStillLeadsTo(const char* path, const struct stat& read) {
-    struct stat now {};
-    if (::stat(path, &now) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? 0 : static_cast<unsigned>(errno);
-    return now.st_dev == read.st_dev && now.st_ino == read.st_ino ? 0 : FILEHASH_CHANGED;
-}
+// Whether the bytes read are the file's, judged at three moments: at the open, after each block,
+// and at the end of the read. The rules are those that FileHash.h states.
+class ChangeRule {
+  public:
+    // At the open.
+    ChangeRule(int fd, const struct stat& opened) : opened_(opened), pseudo_(IsPseudoFile(fd)) {}
+
+    // The bytes the read should give, as far as the size tells (a pseudo-file's tells nothing).
+    std::uint64_t Size() const { return static_cast<std::uint64_t>(opened_.st_size); }
+
+    // After each block. A file that gives more bytes than its size is being written to: reading
+    // on is pointless, and a file appended to fast enough would never end.
+    std::error_code AfterBlock(std::uint64_t bytesRead) const {
+        if (!pseudo_ && bytesRead > Size()) return FileHashError::Changed;
+        return {};
+    }
+
+    // At the end of the read: as many bytes as the size, the same size and modification time,
+    // and a name that does not now lead to another file.
+    std::error_code AtEnd(int fd, const char* path, std::uint64_t bytesRead) const {
+        if (pseudo_) return {};
+        struct stat now {};
+        if (::fstat(fd, &now) != 0) return LastSystemError();
+        if (bytesRead != Size() || !SameSizeAndModificationTime(opened_, now))
+            return FileHashError::Changed;
+        if (::stat(path, &now) != 0) {
+            // The name leads nowhere now: gone, or in a folder that cannot be searched.
+            if (errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == ELOOP) return {};
+            return LastSystemError();
+        }
+        if (now.st_dev != opened_.st_dev || now.st_ino != opened_.st_ino)
+            return FileHashError::Changed;
+        return {};
+    }
+
+  private:
+    const struct stat opened_;
+    const bool pseudo_;
+};
+
+// --- Reading ---
 
 // Memory on huge pages where the system gives them (transparent huge pages on request), for the
-// ring. On a virtual machine its 4 MiB on fresh small pages cost about a thousand page faults
-// more, and the first digest of a cached 5 MiB file in a process 8.8 ms instead of 7.8 ms.
+// ring: on small pages its first use costs about a thousand page faults more.
 class HugePageMemory {
   public:
     explicit HugePageMemory(std::size_t size) : size_(size) {
@@ -110,42 +230,39 @@ class HugePageMemory {
     std::uint8_t* data_ = nullptr;
 };
 
-// What the digest does with each block, in file order: 0 to go on, or the reason to stop.
-using BlockSink = std::function<unsigned(std::span<const std::uint8_t>)>;
+// What the digest does with each block, in file order: nothing to go on, or the reason to stop.
+using BlockSink = std::function<std::error_code(std::span<const std::uint8_t>)>;
 
-// Reads a file a block at a time. A file that gives more than `limit` bytes is growing as it is
-// read: reading on is pointless, and one appended to fast enough would never end.
+// Reads a file a block at a time, through `read`. A read may give fewer bytes than asked, or be
+// interrupted by a signal; only a read of 0 bytes ends the file.
 class BlockReader {
   public:
-    BlockReader(int fd, std::uint64_t limit) : fd_(fd), limit_(limit) {}
+    BlockReader(int fd, const ReadFunction& read) : fd_(fd), read_(read) {}
 
     // Reads the next block into `into` and its length into `length`, 0 at the end of the file.
-    // Returns 0, an errno value, or FILEHASH_CHANGED past the limit.
-    unsigned Read(std::uint8_t* into, std::size_t& length) {
+    std::error_code Read(std::uint8_t* into, std::size_t& length) {
         ssize_t got;
-        do got = ::read(fd_, into, kBlockSize);
+        do got = read_(fd_, into, kBlockSize);
         while (got < 0 && errno == EINTR);
-        if (got < 0) return static_cast<unsigned>(errno);
+        if (got < 0) return LastSystemError();
         length = static_cast<std::size_t>(got);
-        bytesRead_ += length;
-        return bytesRead_ > limit_ ? FILEHASH_CHANGED : 0;
+        return {};
     }
 
   private:
     const int fd_;
-    const std::uint64_t limit_;
-    std::uint64_t bytesRead_ = 0;
+    const ReadFunction& read_;
 };
 
 // Reads and digests by turns on the caller's thread, through one ordinary buffer.
-unsigned ReadInPlace(BlockReader& reader, const BlockSink& sink) {
+std::error_code ReadInPlace(BlockReader& reader, const BlockSink& sink) {
     const std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kBlockSize]);
-    if (!buffer) return ENOMEM;
+    if (!buffer) return std::make_error_code(std::errc::not_enough_memory);
     for (;;) {
         std::size_t length = 0;
-        if (unsigned error = reader.Read(buffer.get(), length)) return error;
-        if (length == 0) return 0;
-        if (unsigned stop = sink({buffer.get(), length})) return stop;
+        if (std::error_code error = reader.Read(buffer.get(), length)) return error;
+        if (length == 0) return {};
+        if (std::error_code stop = sink({buffer.get(), length})) return stop;
     }
 }
 
@@ -179,19 +296,19 @@ class ReadAhead {
 
     bool Started() const { return thread_.joinable(); }
 
-    // Hands every block to `sink` in file order; returns what stopped it, or 0 at the end.
-    unsigned Digest(const BlockSink& sink) {
+    // Hands every block to `sink` in file order; returns what stopped it, or nothing at the end.
+    std::error_code Digest(const BlockSink& sink) {
         for (;;) {
             std::span<const std::uint8_t> block;
             {
                 std::unique_lock lock(mutex_);
                 blockReady_.wait(lock, [this] { return filled_ > taken_ || ended_; });
-                if (error_ != 0) return error_;
-                if (filled_ == taken_) return 0;  // every block digested
+                if (error_) return error_;
+                if (filled_ == taken_) return {};  // every block digested
                 const std::uint64_t slot = taken_ % kRingBlocks;
                 block = {ring_.get() + slot * kBlockSize, sizes_[slot]};
             }
-            if (unsigned stop = sink(block)) return stop;
+            if (std::error_code stop = sink(block)) return stop;
             bool wakeReader = false;
             {
                 const std::lock_guard lock(mutex_);
@@ -220,8 +337,8 @@ class ReadAhead {
                 slot = ring_.get() + filled_ % kRingBlocks * kBlockSize;
             }
             std::size_t length = 0;
-            const unsigned error = reader_.Read(slot, length);
-            const bool end = error != 0 || length == 0;
+            const std::error_code error = reader_.Read(slot, length);
+            const bool end = error || length == 0;
             {
                 const std::lock_guard lock(mutex_);
                 if (end) {
@@ -245,14 +362,14 @@ class ReadAhead {
     std::size_t sizes_[kRingBlocks] = {};
     std::uint64_t filled_ = 0, taken_ = 0;  // blocks read, and blocks the digest is done with
     bool ended_ = false, stopping_ = false, readerWaiting_ = false;
-    unsigned error_ = 0;  // why reading ended early: an errno value or FILEHASH_CHANGED
+    std::error_code error_;  // why reading ended early
 
     std::thread thread_;  // last: started once everything it uses exists
 };
 
 // A file of one block is read in place: there a thread and a ring cost more than they save.
 // Larger ones are read ahead, or in place where no reader thread or ring can be had.
-unsigned ReadAndDigest(BlockReader& reader, std::uint64_t size, const BlockSink& sink) {
+std::error_code ReadAndDigest(BlockReader& reader, std::uint64_t size, const BlockSink& sink) {
     if (size > kBlockSize) {
         ReadAhead ahead(reader);
         if (ahead.Started()) return ahead.Digest(sink);
@@ -262,75 +379,57 @@ unsigned ReadAndDigest(BlockReader& reader, std::uint64_t size, const BlockSink&
 
 }  // namespace
 
-unsigned MsiGetFileHash(const char* path, std::uint32_t options, MSIFILEHASHINFO* record,
-                        const FileHashProgress* progress) {
-    if (path == nullptr || record == nullptr || options != 0 ||
-        record->dwFileHashInfoSize != sizeof(MSIFILEHASHINFO))
-        return FILEHASH_BAD_ARGUMENT;
+const std::error_category& FileHashCategory() {
+    static const FileHashCategoryImpl category;
+    return category;
+}
 
-    // Look before opening: opening a device can have effects of its own, and a FIFO
-    // opened for reading waits for a writer.
-    struct stat info {};
-    if (::stat(path, &info) != 0) return static_cast<unsigned>(errno);
-    if (unsigned refused = RefuseUnlessRegular(info)) return refused;
+std::error_code make_error_code(FileHashError error) {
+    return {static_cast<int>(error), FileHashCategory()};
+}
 
-    // O_NONBLOCK so that a file swapped for a FIFO after the look cannot block the open.
-    FileDescriptor file(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (file.get() < 0) return static_cast<unsigned>(errno);
-    if (::fstat(file.get(), &info) != 0) return static_cast<unsigned>(errno);
-    if (unsigned refused = RefuseUnlessRegular(info)) return refused;
-    ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-
-    const auto total = static_cast<std::uint64_t>(info.st_size);
-    const bool pseudo = IsPseudoFile(file.get());
-    const bool sizeIsLength = !pseudo && total != 0;
-    const auto report = [progress, total](std::uint64_t bytes) {
-        if (progress && progress->report) progress->report(bytes, total);
-    };
+std::error_code DigestFile(const char* path, const FileHashProgress* progress,
+                           const ReadFunction& read, MD5Digest& digest) {
     const std::atomic<bool>* cancel = progress ? progress->cancel : nullptr;
-    MD5Context context;
-    MD5Init(context);
-    const auto fail = [&context](unsigned code) {
-        explicit_bzero(&context, sizeof context);
-        return code;
+    FileDescriptor file;
+    struct stat opened {};
+    if (std::error_code error = OpenRegularFile(path, cancel, file, opened)) return error;
+    const ChangeRule rule(file.get(), opened);
+
+    const auto report = [progress, total = rule.Size()](std::uint64_t done) {
+        if (progress && progress->report) progress->report(done, total);
     };
     report(0);
+    MD5Context context;
+    MD5Init(context);
     std::uint64_t done = 0;
-    const BlockSink digestBlock = [&](std::span<const std::uint8_t> block) -> unsigned {
-        if (cancel && cancel->load(std::memory_order_relaxed)) return FILEHASH_CANCELLED;
+    const BlockSink digestBlock = [&](std::span<const std::uint8_t> block) -> std::error_code {
+        if (IsCancelled(cancel)) return FileHashError::Cancelled;
         MD5Update(context, block.data(), static_cast<std::uint32_t>(block.size()));
         done += block.size();
         report(done);
-        // Files of size 0 outside /proc and /sys (cgroup and debugfs files, say) are read as they
-        // come too. One that has gained a size is being written to: left at once, like one
-        // growing past its size.
-        if (!pseudo && total == 0) {
-            struct stat now {};
-            if (::fstat(file.get(), &now) != 0) return static_cast<unsigned>(errno);
-            if (now.st_size != 0) return FILEHASH_CHANGED;
-        }
-        return 0;
+        return rule.AfterBlock(done);
     };
-    BlockReader reader(file.get(), sizeIsLength ? total : UINT64_MAX);
-    if (unsigned error = ReadAndDigest(reader, total, digestBlock)) return fail(error);
-
-    // After the last read, a file must have given as many bytes as its size and kept its size and
-    // modification time (a file of size 0 only its size: it may be made up as it is read), and
-    // its name must not have come to name another file.
-    if (!pseudo) {
-        struct stat after {};
-        if (::fstat(file.get(), &after) != 0) return fail(static_cast<unsigned>(errno));
-        const bool changed = sizeIsLength
-                                 ? done != total || !SameSizeAndModificationTime(info, after)
-                                 : after.st_size != 0;
-        if (changed) return fail(FILEHASH_CHANGED);
-        if (unsigned error = CheckNameStillLeadsTo(path, info)) return fail(error);
+    BlockReader reader(file.get(), read);
+    std::error_code error = ReadAndDigest(reader, rule.Size(), digestBlock);
+    if (!error) error = rule.AtEnd(file.get(), path, done);
+    if (error) {
+        explicit_bzero(&context, sizeof context);
+        return error;
     }
-
-    MD5Digest digest;
     MD5Final(context, digest);
+    return {};
+}
+
+std::error_code MsiGetFileHash(const char* path, std::uint32_t options, MSIFILEHASHINFO* record,
+                               const FileHashProgress* progress) {
+    if (path == nullptr || record == nullptr || options != 0 ||
+        record->dwFileHashInfoSize != sizeof(MSIFILEHASHINFO))
+        return std::make_error_code(std::errc::invalid_argument);
+    MD5Digest digest;
+    if (std::error_code error = DigestFile(path, progress, ::read, digest)) return error;
     std::memcpy(record->dwData, digest.data(), sizeof record->dwData);
-    return 0;
+    return {};
 }
 
 MD5Digest FileHashDigest(const MSIFILEHASHINFO& record) {
@@ -338,28 +437,4 @@ MD5Digest FileHashDigest(const MSIFILEHASHINFO& record) {
     static_assert(sizeof record.dwData == std::tuple_size_v<MD5Digest>);
     std::memcpy(digest.data(), record.dwData, digest.size());
     return digest;
-}
-
-std::string FileHashErrorText(unsigned code) {
-    switch (code) {
-        case 0:
-            return "Success";
-        case FILEHASH_CANCELLED:
-            return "Cancelled";
-        case FILEHASH_BAD_ARGUMENT:
-            return "Invalid argument";
-        case FILEHASH_IS_PIPE:
-            return "Is a pipe, not a regular file";
-        case FILEHASH_IS_DEVICE:
-            return "Is a device, not a regular file";
-        case FILEHASH_IS_SOCKET:
-            return "Is a socket, not a regular file";
-        case FILEHASH_CHANGED:
-            return "The file changed while it was being read";
-        default: {
-            char text[256];
-            // The GNU strerror_r, which may return a static text instead of filling `text`.
-            return strerror_r(static_cast<int>(code), text, sizeof text);
-        }
-    }
 }

@@ -4,10 +4,12 @@
 // Plain C++ with no GUI, so it can run on any thread; tests and the benchmark call it directly.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <string>
+#include <system_error>
 
 #include "MD5.h"
 
@@ -20,44 +22,58 @@ struct FileHashProgress {
     // Called on the hashing thread: once with 0 as soon as the file's size is known, before the
     // first read (which may wait on slow storage), then after each block with the bytes done.
     std::function<void(std::uint64_t done, std::uint64_t total)> report;
-    // Checked before each block is digested; when set, hashing stops with FILEHASH_CANCELLED.
+    // Checked before each block is digested, and while the open waits; when set, hashing stops
+    // with FileHashError::Cancelled.
     const std::atomic<bool>* cancel = nullptr;
 };
 
-// Results besides 0 (success) and errno values from the system.
-constexpr unsigned FILEHASH_CANCELLED = 0x10001;
-constexpr unsigned FILEHASH_BAD_ARGUMENT = 0x10002;
-constexpr unsigned FILEHASH_IS_PIPE = 0x10003;
-constexpr unsigned FILEHASH_IS_DEVICE = 0x10004;
-constexpr unsigned FILEHASH_IS_SOCKET = 0x10005;
-constexpr unsigned FILEHASH_CHANGED = 0x10006;
+// Why a file got no digest, where the system has no errno value for it. The system's own
+// reasons come as errno values in std::generic_category().
+enum class FileHashError {
+    Cancelled = 1,
+    IsPipe,
+    IsDevice,
+    IsSocket,
+    Changed,
+};
+const std::error_category& FileHashCategory();
+std::error_code make_error_code(FileHashError error);
+template <>
+struct std::is_error_code_enum<FileHashError> : std::true_type {};
 
-// Digests the regular file at `path` (bytes, as the kernel knows them) into record->dwData.
-// options must be 0. Anything but a regular file is refused without reading or waiting.
-// A file that changed while it was read gets FILEHASH_CHANGED and no digest:
-// - Content changed = the bytes read differ from the size at the start, or the open file's size
-//   or modification time (with nanoseconds) differ at the end. A change of metadata alone is not
-//   a change (ctime is not compared): a hard link made, a chmod, an extended attribute set.
-// - The name now naming another file (an editor's save: a new file renamed over the old one) is
-//   a change: at the end, the path no longer leads to the file that was read (stat(path) gives
-//   another st_dev/st_ino). A name that is gone (ENOENT at the end: unlink, rename away) is not:
-//   its bytes were read whole, as md5sum does.
-// - Pseudo-files whose size says nothing of their content (all of /proc, and /sys) are read as
-//   they come. Elsewhere a file of size 0 is read as it comes while its size stays 0 (cgroup and
-//   debugfs files are made up as they are read); one that gains a size is being written to.
-// A change that moves neither size nor modification time (a store through another program's
-// shared mapping of the file, or a single write still copying when the reading began) cannot be
-// told from here.
-// Returns 0, or a code that FileHashErrorText explains; on failure dwData is left unchanged.
-unsigned MsiGetFileHash(const char* path, std::uint32_t options, MSIFILEHASHINFO* record,
-                        const FileHashProgress* progress = nullptr);
+// Reads at most `size` bytes of an open file; as read(2).
+using ReadFunction = std::function<ssize_t(int fd, void* into, std::size_t size)>;
+
+// Digests the regular file at `path` (bytes, as the kernel knows them). Anything but a regular
+// file is refused without reading or waiting; an open that waits for another program to give up
+// its lease on the file can be cancelled. A file that changed while it was read gets
+// FileHashError::Changed and no digest:
+// - Its content changed: the bytes read differ from its size at the open, or its size or
+//   modification time (with nanoseconds) differ at the end. A change of metadata alone is not a
+//   change (ctime is not compared): a hard link made, a chmod, an extended attribute set. A file
+//   empty at the open that gives bytes is being written to.
+// - Its name now names another file (an editor's save: a new file renamed over the old one): at
+//   the end, the path leads to another st_dev/st_ino. A name that leads nowhere any more (gone,
+//   or in a folder that can no longer be searched) cannot lead to another file: the bytes were
+//   read whole, as md5sum does.
+// - Files under /proc and /sys, whatever their file system, are made up as they are read: their
+//   size (0, a page, or 256 where a normal user may read 64) and times say nothing of their
+//   content, so they are digested as they read.
+// A change that moves neither size nor modification time cannot be told from here: a rewrite
+// that keeps both (touch -r; file systems whose times count whole seconds, such as FAT, exFAT
+// or ext4 with 128-byte inodes), or a store through another program's shared mapping.
+// `read` reads the file's blocks; ::read unless a test stands in for it.
+std::error_code DigestFile(const char* path, const FileHashProgress* progress,
+                           const ReadFunction& read, MD5Digest& digest);
+
+// The same through the record of the window's file-hash call: options must be 0 and the record's
+// size 20 (else EINVAL). On failure dwData is left unchanged.
+std::error_code MsiGetFileHash(const char* path, std::uint32_t options, MSIFILEHASHINFO* record,
+                               const FileHashProgress* progress = nullptr);
 
 // The digest that a successful call left in the record.
 MD5Digest FileHashDigest(const MSIFILEHASHINFO& record);
 
-// The reason for a result code, in the system's words ("No such file or directory", ...).
-std::string FileHashErrorText(unsigned code);
-
 // The signature of MsiGetFileHash, so the window can be handed another service in tests.
-using FileHashService =
-    std::function<unsigned(const char*, std::uint32_t, MSIFILEHASHINFO*, const FileHashProgress*)>;
+using FileHashService = std::function<std::error_code(const char*, std::uint32_t, MSIFILEHASHINFO*,
+                                                      const FileHashProgress*)>;

@@ -14,40 +14,9 @@
 #include <cstring>
 #include <utility>
 
-struct DropHandle {
-    std::vector<QByteArray> paths;
-};
-
-HDROP MakeDropHandle(std::vector<QByteArray> paths) {
-    return new DropHandle{std::move(paths)};
-}
-
-unsigned DragQueryFile(HDROP drop, unsigned index, char* buffer, unsigned size) {
-    if (drop == nullptr) return 0;
-    if (index == 0xFFFFFFFFu) return static_cast<unsigned>(drop->paths.size());
-    if (index >= drop->paths.size()) return 0;
-    const QByteArray& path = drop->paths[index];
-    const auto length = static_cast<unsigned>(path.size());
-    if (buffer == nullptr) return length;
-    if (size == 0) return 0;
-    const unsigned copied = length < size - 1 ? length : size - 1;
-    std::memcpy(buffer, path.constData(), copied);
-    buffer[copied] = '\0';
-    return copied;
-}
-
-void DragFinish(HDROP drop) {
-    delete drop;
-}
-
 QEvent::Type DropFilesEvent::EventType() {
-    static const auto type =
-        static_cast<QEvent::Type>(QEvent::registerEventType(QEvent::User + WM_DROPFILES));
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;
-}
-
-DropFilesEvent::~DropFilesEvent() {
-    DragFinish(drop_);
 }
 
 namespace {
@@ -82,14 +51,13 @@ class DropTarget : public QObject {
                 return true;
             case QEvent::Drop: {
                 auto* drop = static_cast<QDropEvent*>(event);
-                std::vector<QByteArray> paths = std::exchange(paths_, {});
+                DroppedFiles paths = std::exchange(paths_, {});
                 if (paths.empty()) {
                     drop->ignore();
                     return true;
                 }
                 drop->acceptProposedAction();
-                QCoreApplication::postEvent(window_,
-                                            new DropFilesEvent(MakeDropHandle(std::move(paths))));
+                QCoreApplication::postEvent(window_, new DropFilesEvent(std::move(paths)));
                 return true;
             }
             default:
@@ -99,44 +67,72 @@ class DropTarget : public QObject {
 
   private:
     QWidget* const window_;
-    std::vector<QByteArray> paths_;  // of the drag over the window, if it holds local files
+    DroppedFiles paths_;  // of the drag over the window, if it holds local files
 };
+
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Decodes every "%" followed by two hexadecimal digits into its byte. Any other "%" stands for
+// itself, as some programs send names unencoded: "100%sure.txt" is that name, not another.
+QByteArray PercentDecoded(QByteArrayView text) {
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int high = text[i] == '%' && i + 2 < text.size() ? HexDigitValue(text[i + 1]) : -1;
+        const int low = high >= 0 ? HexDigitValue(text[i + 2]) : -1;
+        if (low >= 0) {
+            bytes += static_cast<char>(high * 16 + low);
+            i += 2;
+        } else {
+            bytes += text[i];
+        }
+    }
+    return bytes;
+}
+
+// The local path that one entry of a uri-list names, if it names one.
+std::optional<QByteArray> LocalPathOfEntry(QByteArrayView entry) {
+    if (entry.size() < 7 || qstrnicmp(entry.data(), 7, "file://", 7) != 0) return std::nullopt;
+    QByteArrayView rest = entry.sliced(7);
+    const qsizetype slash = rest.indexOf('/');
+    if (slash < 0) return std::nullopt;
+    const QByteArrayView host = rest.first(slash);
+    if (!host.isEmpty() && qstrnicmp(host.data(), host.size(), "localhost") != 0)
+        return std::nullopt;
+    rest = rest.sliced(slash);
+    const qsizetype fragment = rest.indexOf('#');  // not part of the path
+    if (fragment >= 0) rest.truncate(fragment);
+    // Bytes, not text: a name that is not valid UTF-8 keeps its bytes.
+    QByteArray path = PercentDecoded(rest);
+    if (path.contains('\0')) return std::nullopt;
+    return path;
+}
 
 }  // namespace
 
-std::vector<QByteArray> LocalPathsFromUriList(const QByteArray& uriList) {
-    std::vector<QByteArray> paths;
-    for (QByteArray line : uriList.split('\n')) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith('#')) continue;
-        if (line.size() < 7 || qstrnicmp(line.constData(), "file://", 7) != 0) return {};
-        QByteArray rest = line.mid(7);
-        const qsizetype slash = rest.indexOf('/');
-        if (slash < 0) return {};
-        const QByteArray host = rest.left(slash);
-        if (!host.isEmpty() && host.compare("localhost", Qt::CaseInsensitive) != 0) return {};
-        rest = rest.mid(slash);
-        const qsizetype fragment = rest.indexOf('#');  // not part of the path
-        if (fragment >= 0) rest.truncate(fragment);
-
-        // Bytes, not text: a name that is not valid UTF-8 keeps its bytes.
-        const QByteArray path = QByteArray::fromPercentEncoding(rest);
-        if (path.contains('\0')) return {};
-        paths.push_back(path);
+DroppedFiles LocalPathsFromUriList(const QByteArray& uriList) {
+    DroppedFiles paths;
+    for (const QByteArray& line : uriList.split('\n')) {
+        const QByteArray entry = line.trimmed();
+        if (entry.isEmpty() || entry.startsWith('#')) continue;
+        if (std::optional<QByteArray> path = LocalPathOfEntry(entry)) paths.push_back(*path);
     }
     return paths;
 }
 
-std::vector<QByteArray> LocalPathsFromMimeData(const QMimeData& mime) {
+DroppedFiles LocalPathsFromMimeData(const QMimeData& mime) {
     const QString uriListType = QStringLiteral("text/uri-list");
     if (mime.hasFormat(uriListType)) return LocalPathsFromUriList(mime.data(uriListType));
     return {};
 }
 
 std::optional<QByteArray> LocalPathFromUrl(const QUrl& url) {
-    const std::vector<QByteArray> paths = LocalPathsFromUriList(url.toEncoded());
-    if (paths.size() != 1) return std::nullopt;
-    return paths.front();
+    return LocalPathOfEntry(url.toEncoded());
 }
 
 QUrl UrlFromLocalPath(const QByteArray& path) {

@@ -6,9 +6,9 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <atomic>
-#include <chrono>
 #include <cstdint>
+#include <memory>
+#include <system_error>
 #include <thread>
 
 #include "FileHash.h"
@@ -23,9 +23,11 @@ class FileHashJob : public QObject {
         double seconds = 0;  // since the job started
     };
 
-    // Starts digesting `path` with `service` at once.
+    // Starts digesting `path` with `service` at once. Where no thread can be had, the job has
+    // finished at once with that error.
     FileHashJob(const FileHashService& service, QByteArray path);
-    // Cancels the digest if it is still running and waits until the thread has ended.
+    // Cancels the digest if it is still running and waits until the thread has ended, unless
+    // the job was abandoned.
     ~FileHashJob() override;
     FileHashJob(const FileHashJob&) = delete;
     FileHashJob& operator=(const FileHashJob&) = delete;
@@ -35,30 +37,30 @@ class FileHashJob : public QObject {
     // Asks the service to stop. A cancelled job never reports a digest, even when the service
     // ignored the request and read to the end.
     void Cancel();
-    bool Cancelled() const { return cancel_.load(); }
-    bool Finished() const { return finished_.load(); }
+    bool Cancelled() const;
+    bool Finished() const;
     void Wait();
+    // Cancels the job and stops waiting for it: a thread stuck in a read that never returns is
+    // left to end with the program. Emits abandoned().
+    void Abandon();
+    bool Abandoned() const { return abandoned_; }
 
-    // Valid once Finished(): 0, FILEHASH_CANCELLED or another code of the service.
-    unsigned Result() const;
-    // Valid once Finished() with Result() 0.
-    const MD5Digest& Digest() const { return digest_; }
+    // Valid once Finished(): nothing, FileHashError::Cancelled or another error of the service.
+    std::error_code Result() const;
+    // Valid once Finished() with no error.
+    const MD5Digest& Digest() const;
 
   signals:
     // Emitted from the job's thread once it has ended; a receiver on another thread gets it
-    // queued.
+    // queued. Not emitted once the job is abandoned or destroyed.
     void finished();
+    void abandoned();
 
   private:
-    void Run(const FileHashService& service);
+    struct Shared;  // what the thread uses; the thread keeps it alive, even past this object
 
     QByteArray path_;
-    const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
-    std::atomic<bool> cancel_{false};
-    std::atomic<bool> finished_{false};
-    std::atomic<std::uint64_t> done_{0};
-    std::atomic<std::uint64_t> total_{0};
-    unsigned result_ = 0;
-    MD5Digest digest_{};
-    std::thread thread_;  // last, so that it starts after every field it uses exists
+    std::shared_ptr<Shared> shared_;
+    bool abandoned_ = false;
+    std::thread thread_;
 };

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -25,14 +26,11 @@ namespace {
 constexpr int kEdit1RightMargin = 54;
 constexpr int kProgressDelayMs = 500;
 constexpr int kProgressUpdateMs = 100;
+// How long a close waits for a cancelled read to return before the window closes without it.
+constexpr int kCloseWaitMs = 1000;
 
 QString ProductName() {
     return QString::fromUtf8(VersionInfo::ProductName);
-}
-
-// The part of a path after its last "/".
-QString FileNamePart(const QString& path) {
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 // Rich text that shows `text` exactly as it is, for places that take markup (tooltips).
@@ -83,12 +81,12 @@ TOstrelveritab::TOstrelveritab(Dialogs& dialogs, FileHashService hashService, QW
     Label1->setText(QStringLiteral("    "));  // the layout file cannot hold a text of spaces only
     Label1->adjustSize();
 
-    ConnectHandler(Label2, &TLinkLabel::clicked, &TOstrelveritab::Label2Click);
-    ConnectHandler(Button4, &QPushButton::clicked, &TOstrelveritab::Button4Click);
-    ConnectHandler(Button3, &QPushButton::clicked, &TOstrelveritab::Button3Click);
-    ConnectHandler(Button2, &QPushButton::clicked, &TOstrelveritab::Button2Click);
-    ConnectHandler(Button1, &QPushButton::clicked, &TOstrelveritab::Button1Click);
     ConnectHandler(Button5, &QPushButton::clicked, &TOstrelveritab::Button5Click);
+    ConnectHandler(Button1, &QPushButton::clicked, &TOstrelveritab::Button1Click);
+    ConnectHandler(Button4, &QPushButton::clicked, &TOstrelveritab::Button4Click);
+    ConnectHandler(Button2, &QPushButton::clicked, &TOstrelveritab::Button2Click);
+    ConnectHandler(Button3, &QPushButton::clicked, &TOstrelveritab::Button3Click);
+    ConnectHandler(Label2, &TLinkLabel::clicked, &TOstrelveritab::Label2Click);
     // A refused toggle of CAPS is undone, so that the box always says which case Edit1 shows.
     connect(CheckBox1, &QCheckBox::toggled, this, [this](bool checked) {
         if (RunHandler([this] { CheckBox1Click(); })) return;
@@ -109,11 +107,7 @@ TOstrelveritab::~TOstrelveritab() = default;
 
 template <typename Handler>
 bool TOstrelveritab::RunHandler(Handler handler) {
-    // One handler at a time. While a handler runs (a box is up, a file is digested) input
-    // cannot reach the window, but a button can still be pressed past it by a screen reader's
-    // press action: that press is refused.
-    if (Busy()) return false;
-    handlerRunning_ = true;
+    if (!turns_.Begin()) return false;
     try {
         handler();
     } catch (const std::exception& error) {
@@ -121,19 +115,18 @@ bool TOstrelveritab::RunHandler(Handler handler) {
     } catch (...) {
         ShowExceptionBox(dialogs_, this, QStringLiteral("Unknown error"));
     }
-    handlerRunning_ = false;
-    ScheduleWaitingWork();
-    return true;
-}
-
-// A close or a drop that came while the window was busy is taken up from the event loop,
-// never from inside the handler that made it wait.
-void TOstrelveritab::ScheduleWaitingWork() {
-    if (closeRequested_) {
-        QTimer::singleShot(0, this, &QWidget::close);
-    } else if (!waitingDrops_.empty()) {
-        QTimer::singleShot(0, this, &TOstrelveritab::TakeWaitingDrop);
+    // What waited for the handler is taken up from the event loop, not from inside it.
+    switch (turns_.End()) {
+        case HandlerTurns::Next::Close:
+            QTimer::singleShot(0, this, &QWidget::close);
+            break;
+        case HandlerTurns::Next::TakeWaitingDrop:
+            QTimer::singleShot(0, this, &TOstrelveritab::TakeWaitingDrop);
+            break;
+        case HandlerTurns::Next::Nothing:
+            break;
     }
+    return true;
 }
 
 template <typename Sender, typename Signal>
@@ -181,79 +174,11 @@ void TOstrelveritab::Button5Click() {
     ShowDigest(DigestOfText(Memo2->document()->toRawText()));
 }
 
-void TOstrelveritab::CheckBox1Click() {
-    Edit1->setText(CheckBox1->isChecked() ? AsciiUpper(Edit1->text()) : AsciiLower(Edit1->text()));
-    Edit1->setCursorPosition(0);
-}
-
 void TOstrelveritab::Button1Click() {
     if (!OpenDialog1.Execute()) return;
-    Label1->setText(FileNamePart(QFile::decodeName(OpenDialog1.FileName)));
+    Label1->setText(QFileInfo(QFile::decodeName(OpenDialog1.FileName)).fileName());
     Label1->adjustSize();
     HashFile(OpenDialog1.FileName);
-}
-
-void TOstrelveritab::WMDropFiles(HDROP drop) {
-    // Released however the loop ends, an exception included.
-    const std::unique_ptr<DropHandle, void (*)(HDROP)> release(drop, DragFinish);
-    const unsigned count = DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0);
-    for (unsigned i = 0; i < count; ++i) {
-        const unsigned length = DragQueryFile(drop, i, nullptr, 0);
-        QByteArray path(static_cast<qsizetype>(length) + 1, '\0');
-        DragQueryFile(drop, i, path.data(), length + 1);
-        path.truncate(length);
-        if (!HashFile(path)) break;  // cancelled: the rest of the drop is skipped
-    }
-}
-
-bool TOstrelveritab::HashFile(QByteArray path) {
-    if (closeRequested_) return false;  // asked while an error box was up: no more files
-    FileHashJob job(hashService_, path);
-    job_ = &job;
-    const unsigned result = WaitForJob(job);
-    job_ = nullptr;
-
-    if (result == 0) {
-        SetHint(QFile::decodeName(path));
-        ShowDigest(job.Digest());
-        return true;
-    }
-    ClearDigest();
-    SetHint(QString());
-    if (result == FILEHASH_CANCELLED || closeRequested_) return false;
-    dialogs_.MessageBox(
-        this,
-        QStringLiteral("Cannot digest the file \"%1\": %2.")
-            .arg(QFile::decodeName(path), QString::fromLocal8Bit(FileHashErrorText(result))),
-        ProductName(), MB_ICONERROR);
-    return true;
-}
-
-unsigned TOstrelveritab::WaitForJob(FileHashJob& job) {
-    QEventLoop loop;
-    connect(&job, &FileHashJob::finished, &loop, &QEventLoop::quit);
-    if (job.Finished()) return job.Result();
-    const InputBlock block(this);
-
-    // A short file finishes before the progress dialog would show.
-    std::unique_ptr<TProgressDialog> dialog;
-    QTimer ticker;
-    connect(&ticker, &QTimer::timeout, this, [&] {
-        if (!dialog) {
-            dialog = std::make_unique<TProgressDialog>(this,
-                                                       FileNamePart(QFile::decodeName(job.Path())));
-            connect(dialog.get(), &TProgressDialog::cancelRequested, this, [&] { job.Cancel(); });
-            ForwardFileDrops(dialog.get(), this);  // it covers much of the window
-            dialog->show();
-            ticker.setInterval(kProgressUpdateMs);
-        }
-        if (job.Cancelled()) dialog->reject();  // says that it is cancelling
-        dialog->Update(job.ProgressSnapshot());
-    });
-    ticker.start(kProgressDelayMs);
-    while (!job.Finished()) loop.exec();
-    job.Wait();
-    return job.Result();
 }
 
 void TOstrelveritab::Button4Click() {
@@ -281,6 +206,11 @@ void TOstrelveritab::Button3Click() {
     QCoreApplication::quit();
 }
 
+void TOstrelveritab::CheckBox1Click() {
+    Edit1->setText(CheckBox1->isChecked() ? AsciiUpper(Edit1->text()) : AsciiLower(Edit1->text()));
+    Edit1->setCursorPosition(0);
+}
+
 void TOstrelveritab::Label2Click() {
     ShellExecute(this, "OPEN", Label2->text());
     QPalette visited = Label2->palette();
@@ -288,39 +218,92 @@ void TOstrelveritab::Label2Click() {
     Label2->setPalette(visited);
 }
 
-void TOstrelveritab::TakeWaitingDrop() {
-    if (Busy() || waitingDrops_.empty()) return;
-    HDROP drop = waitingDrops_.front().release();
-    waitingDrops_.pop_front();
-    RunHandler([&] { WMDropFiles(drop); });
-}
-
 bool TOstrelveritab::event(QEvent* event) {
     if (event->type() != DropFilesEvent::EventType()) return QWidget::event(event);
-    HDROP drop = static_cast<DropFilesEvent*>(event)->TakeHandle();
-    if (closeRequested_) {
-        DragFinish(drop);
-    } else if (Busy() || !waitingDrops_.empty()) {
-        // One handler at a time: this drop waits until the current one and those before it
-        // are done.
-        waitingDrops_.emplace_back(drop, DragFinish);
-        if (!Busy()) ScheduleWaitingWork();
-    } else {
-        RunHandler([&] { WMDropFiles(drop); });
-    }
+    turns_.Queue(static_cast<DropFilesEvent*>(event)->TakeFiles());
+    TakeWaitingDrop();  // at once, unless a handler runs or drops came before this one
     return true;
 }
 
+void TOstrelveritab::TakeWaitingDrop() {
+    if (std::optional<DroppedFiles> files = turns_.TakeWaitingDrop())
+        RunHandler([&] { WMDropFiles(*files); });
+}
+
+void TOstrelveritab::WMDropFiles(const DroppedFiles& files) {
+    for (const QByteArray& path : files)
+        if (!HashFile(path)) break;  // cancelled: the rest of the drop is skipped
+}
+
+bool TOstrelveritab::HashFile(QByteArray path) {
+    if (turns_.state() == HandlerTurns::State::Closing) return false;  // no more files
+    FileHashJob job(hashService_, path);
+    job_ = &job;
+    const std::error_code result = WaitForJob(job);
+    job_ = nullptr;
+
+    if (!result) {
+        SetHint(QFile::decodeName(path));
+        ShowDigest(job.Digest());
+        return true;
+    }
+    ClearDigest();
+    SetHint(QString());
+    if (result == FileHashError::Cancelled || turns_.state() == HandlerTurns::State::Closing)
+        return false;
+    QString reason = QString::fromLocal8Bit(result.message()) + QLatin1Char('.');
+    if (NameLostItsBytes(path))
+        reason += QStringLiteral(
+            " The program that sent the file may have changed its name: a name that is not valid "
+            "UTF-8 can reach the program with U+FFFD in place of the bytes that were not passed "
+            "on. Drop the file from another file manager, one that keeps them.");
+    dialogs_.MessageBox(
+        this,
+        QStringLiteral("Cannot digest the file \"%1\": %2").arg(QFile::decodeName(path), reason),
+        ProductName(), MB_ICONERROR);
+    return true;
+}
+
+std::error_code TOstrelveritab::WaitForJob(FileHashJob& job) {
+    QEventLoop loop;
+    connect(&job, &FileHashJob::finished, &loop, &QEventLoop::quit);
+    connect(&job, &FileHashJob::abandoned, &loop, &QEventLoop::quit);
+    if (job.Finished()) return job.Result();
+    const InputBlock block(this);
+
+    // A short file finishes before the progress dialog would show.
+    std::unique_ptr<TProgressDialog> dialog;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, this, [&] {
+        if (!dialog) {
+            dialog = std::make_unique<TProgressDialog>(
+                this, QFileInfo(QFile::decodeName(job.Path())).fileName());
+            connect(dialog.get(), &TProgressDialog::cancelRequested, this, [&] { job.Cancel(); });
+            ForwardFileDrops(dialog.get(), this);  // it covers much of the window
+            dialog->show();
+            ticker.setInterval(kProgressUpdateMs);
+        }
+        if (job.Cancelled()) dialog->reject();  // says that it is cancelling
+        dialog->Update(job.ProgressSnapshot());
+    });
+    ticker.start(kProgressDelayMs);
+    while (!job.Finished() && !job.Abandoned()) loop.exec();
+    job.Wait();
+    return job.Result();
+}
+
 void TOstrelveritab::closeEvent(QCloseEvent* event) {
-    if (!Busy()) {
+    if (turns_.RequestClose()) {
         QWidget::closeEvent(event);
         return;
     }
-    // Closing while a handler runs: the file being digested is cancelled, and the window
-    // closes once the handler has ended.
-    closeRequested_ = true;
-    waitingDrops_.clear();
-    if (job_ != nullptr) job_->Cancel();
+    // Held until the running handler ends. The file being digested is cancelled; a read that
+    // does not return (a file system whose server hangs) is left behind after a while, to end
+    // with the program: nothing is written, so nothing is lost.
+    if (job_ != nullptr) {
+        job_->Cancel();
+        QTimer::singleShot(kCloseWaitMs, job_, &FileHashJob::Abandon);
+    }
     event->ignore();
 }
 

@@ -5,11 +5,11 @@
 
 #include <QByteArray>
 #include <QWidget>
-#include <deque>
-#include <memory>
+#include <system_error>
 
 #include "Dialogs.h"
 #include "FileHash.h"
+#include "HandlerTurns.h"
 #include "MD5.h"
 #include "Shell.h"
 #include "ui_Unit1.h"
@@ -19,6 +19,21 @@ class FileHashJob;
 // The four words of a digest (little-endian) as signed decimal lines.
 QStringList DigestDecimalLines(const MD5Digest& digest);
 
+// The controls come from Unit1.ui, as members of Ui::TOstrelveritab. As the window shows them,
+// from the top:
+//   Memo2      text box, "Insert Text here .." at start: the text that Calculate digests
+//   Label1     at the text box's right edge: the name of the file picked with Select File
+//   Button5    "Calculate": digests the text of Memo2
+//   Memo1      the shown digest's four words in signed decimal, one a line
+//   Button1    "Select File": picks a file in the open dialog and digests it
+//   Button4    "Compare": checks the shown digest against a pasted reference; off until a
+//              digest is shown
+//   Button2    "About": the copyright notice
+//   Button3    "Exit": ends the program
+//   Edit1      the shown digest in 32 hexadecimal digits
+//   CheckBox1  "CAPS": the hexadecimal digits in upper case (checked) or lower case
+//   Label2     the maker's web address, a link that opens it in the browser
+// Files dropped anywhere on the window are digested one after another.
 class TOstrelveritab : public QWidget, public Ui::TOstrelveritab {
     Q_OBJECT
   public:
@@ -26,24 +41,24 @@ class TOstrelveritab : public QWidget, public Ui::TOstrelveritab {
                             QWidget* parent = nullptr);
     ~TOstrelveritab() override;
 
-    TOpenDialog OpenDialog1;
+    TOpenDialog OpenDialog1;  // Select File's dialog; remembers the last path
 
-    void Label2Click();
-    void Button4Click();
-    void Button3Click();
-    void Button2Click();
-    void Button1Click();
-    void Button5Click();
-    void FormCreate();
-    void CheckBox1Click();
-    // The posted message of a drop: digests every dropped file in order, then releases it.
-    void WMDropFiles(HDROP drop);
+    // The handlers, in the order the window shows their controls.
+    void Button5Click();    // Calculate
+    void Button1Click();    // Select File
+    void Button4Click();    // Compare
+    void Button2Click();    // About
+    void Button3Click();    // Exit
+    void CheckBox1Click();  // CAPS changed
+    void Label2Click();     // the web link
+    void FormCreate();      // once, when the window has been made
+    // Files dropped onto the window: digests each in order, until one is cancelled.
+    void WMDropFiles(const DroppedFiles& files);
 
     // The full path of the last file digested, which the window shows as its tooltip.
     QString Hint() const { return hint_; }
-    // True while a handler runs or a file is digested; drops that arrive meanwhile wait their
-    // turn, and a close cancels the file and waits until the handler has ended.
-    bool Busy() const { return handlerRunning_ || job_ != nullptr; }
+    // True while a handler runs or a file is digested (see HandlerTurns).
+    bool Busy() const { return turns_.Busy(); }
 
   protected:
     bool event(QEvent* event) override;
@@ -52,31 +67,28 @@ class TOstrelveritab : public QWidget, public Ui::TOstrelveritab {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    // Runs a handler so that no exception leaves it into Qt's code: an exception goes to the
-    // error box. Returns false, having run nothing, while another handler runs. Waiting drops
-    // are taken once the handler has ended.
+    // Runs a handler if it is its turn, so that no exception leaves it into Qt's code: an
+    // exception goes to the error box. Returns false, having run nothing, when it is not.
     template <typename Handler>
     bool RunHandler(Handler handler);
     template <typename Sender, typename Signal>
     void ConnectHandler(Sender* sender, Signal signal, void (TOstrelveritab::*handler)());
+    // Takes up the drop whose turn it is, if any.
+    void TakeWaitingDrop();
 
     // Digests one file and shows the result; returns false when the user cancelled or closed
     // the window, so that the rest of a drop is skipped.
     bool HashFile(QByteArray path);
     // Waits for the job while the window keeps painting but takes no input, with a progress
     // dialog when it lasts a while. Returns the job's result.
-    unsigned WaitForJob(FileHashJob& job);
+    std::error_code WaitForJob(FileHashJob& job);
     void ShowDigest(const MD5Digest& digest);
     void ClearDigest();
     void SetHint(const QString& path);
-    void ScheduleWaitingWork();
-    void TakeWaitingDrop();
 
     Dialogs& dialogs_;
     FileHashService hashService_;
     QString hint_;
-    bool handlerRunning_ = false;
+    HandlerTurns turns_;
     FileHashJob* job_ = nullptr;  // the file being digested, if any
-    bool closeRequested_ = false;
-    std::deque<std::unique_ptr<DropHandle, void (*)(HDROP)>> waitingDrops_;
 };

@@ -72,6 +72,14 @@ std::string HexOf(const MSIFILEHASHINFO& record) {
     return MD5DigestToHex(FileHashDigest(record));
 }
 
+std::error_code Errno(int value) {
+    return {value, std::generic_category()};
+}
+
+std::error_code Error(FileHashError error) {
+    return make_error_code(error);
+}
+
 MSIFILEHASHINFO NewRecord() {
     return MSIFILEHASHINFO{sizeof(MSIFILEHASHINFO), {0, 0, 0, 0}};
 }
@@ -88,7 +96,7 @@ TEST_P(FileHashContent, DigestEqualsTheReference) {
     const auto bytes = RandomBytes(GetParam().length);
     const std::string path = Write(dir.Path("file"), bytes);
     MSIFILEHASHINFO record = NewRecord();
-    ASSERT_EQ(MsiGetFileHash(path.c_str(), 0, &record), 0u);
+    ASSERT_EQ(MsiGetFileHash(path.c_str(), 0, &record), std::error_code());
     EXPECT_EQ(HexOf(record), ReferenceMD5Hex(bytes.data(), bytes.size()));
 }
 
@@ -112,14 +120,14 @@ TEST(FileHash, FollowsASymlinkAndFindsANameThatIsNotUtf8) {
     ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
     for (const std::string& path : {target, link}) {
         MSIFILEHASHINFO record = NewRecord();
-        ASSERT_EQ(MsiGetFileHash(path.c_str(), 0, &record), 0u);
+        ASSERT_EQ(MsiGetFileHash(path.c_str(), 0, &record), std::error_code());
         EXPECT_EQ(HexOf(record), ReferenceMD5Hex(bytes.data(), bytes.size()));
     }
 }
 
 struct Refusal {
     const char* name;
-    unsigned expected;
+    std::error_code expected;
 };
 
 class FileHashRefuses : public testing::TestWithParam<Refusal> {
@@ -165,23 +173,24 @@ TEST_P(FileHashRefuses, AtOnceWithItsOwnErrorAndLeavesTheRecord) {
     // A FIFO must not wait for a writer; a generous bound, as the machine may be busy.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(record.dwData[0], 0xDEADBEEFu);
-    EXPECT_FALSE(FileHashErrorText(GetParam().expected).empty());
+    EXPECT_FALSE(GetParam().expected.message().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FileHashRefuses,
-                         testing::Values(Refusal{"missing", ENOENT}, Refusal{"folder", EISDIR},
-                                         Refusal{"fifo", FILEHASH_IS_PIPE},
-                                         Refusal{"device", FILEHASH_IS_DEVICE},
-                                         Refusal{"socket", FILEHASH_IS_SOCKET},
-                                         Refusal{"brokenlink", ENOENT}),
+                         testing::Values(Refusal{"missing", Errno(ENOENT)},
+                                         Refusal{"folder", Errno(EISDIR)},
+                                         Refusal{"fifo", Error(FileHashError::IsPipe)},
+                                         Refusal{"device", Error(FileHashError::IsDevice)},
+                                         Refusal{"socket", Error(FileHashError::IsSocket)},
+                                         Refusal{"brokenlink", Errno(ENOENT)}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FileHash, ErrorTextsUseTheSystemsWords) {
-    EXPECT_EQ(FileHashErrorText(ENOENT), "No such file or directory");
-    EXPECT_EQ(FileHashErrorText(EACCES), "Permission denied");
-    EXPECT_EQ(FileHashErrorText(EISDIR), "Is a directory");
-    EXPECT_EQ(FileHashErrorText(FILEHASH_IS_PIPE), "Is a pipe, not a regular file");
-    EXPECT_EQ(FileHashErrorText(FILEHASH_CHANGED), "The file changed while it was being read");
+    EXPECT_EQ(Errno(ENOENT).message(), "No such file or directory");
+    EXPECT_EQ(Errno(EACCES).message(), "Permission denied");
+    EXPECT_EQ(Errno(EISDIR).message(), "Is a directory");
+    EXPECT_EQ(Error(FileHashError::IsPipe).message(), "Is a pipe, not a regular file");
+    EXPECT_EQ(Error(FileHashError::Changed).message(), "The file changed while it was being read");
 }
 
 TEST(FileHash, UnreadableFileIsRefusedWithPermissionDenied) {
@@ -190,17 +199,17 @@ TEST(FileHash, UnreadableFileIsRefusedWithPermissionDenied) {
     const std::string path = Write(dir.Path("secret"), RandomBytes(10));
     chmod(path.c_str(), 0);
     MSIFILEHASHINFO record = NewRecord();
-    EXPECT_EQ(MsiGetFileHash(path.c_str(), 0, &record), static_cast<unsigned>(EACCES));
+    EXPECT_EQ(MsiGetFileHash(path.c_str(), 0, &record), Errno(EACCES));
 }
 
 TEST(FileHash, RefusesOptionsAndAWrongRecordSize) {
     TempDir dir;
     const std::string path = Write(dir.Path("file"), RandomBytes(10));
     MSIFILEHASHINFO record = NewRecord();
-    EXPECT_EQ(MsiGetFileHash(path.c_str(), 1, &record), FILEHASH_BAD_ARGUMENT);
+    EXPECT_EQ(MsiGetFileHash(path.c_str(), 1, &record), Errno(EINVAL));
     record.dwFileHashInfoSize = 16;
-    EXPECT_EQ(MsiGetFileHash(path.c_str(), 0, &record), FILEHASH_BAD_ARGUMENT);
-    EXPECT_EQ(MsiGetFileHash(nullptr, 0, &record), FILEHASH_BAD_ARGUMENT);
+    EXPECT_EQ(MsiGetFileHash(path.c_str(), 0, &record), Errno(EINVAL));
+    EXPECT_EQ(MsiGetFileHash(nullptr, 0, &record), Errno(EINVAL));
 }
 
 TEST(FileHash, ReportsProgressUpToTheSizeAndStopsWhenCancelled) {
@@ -217,7 +226,7 @@ TEST(FileHash, ReportsProgressUpToTheSizeAndStopsWhenCancelled) {
         reports.push_back(done);
     };
     MSIFILEHASHINFO record = NewRecord();
-    ASSERT_EQ(MsiGetFileHash(path.c_str(), 0, &record, &progress), 0u);
+    ASSERT_EQ(MsiGetFileHash(path.c_str(), 0, &record, &progress), std::error_code());
     // The size is shown before the first read, which may wait on slow storage.
     ASSERT_GE(reports.size(), 3u);
     EXPECT_EQ(reports.front(), 0u);
@@ -233,7 +242,8 @@ TEST(FileHash, ReportsProgressUpToTheSizeAndStopsWhenCancelled) {
     };
     MSIFILEHASHINFO cancelled = NewRecord();
     cancelled.dwData[0] = 0xDEADBEEF;
-    EXPECT_EQ(MsiGetFileHash(path.c_str(), 0, &cancelled, &progress), FILEHASH_CANCELLED);
+    EXPECT_EQ(MsiGetFileHash(path.c_str(), 0, &cancelled, &progress),
+              Error(FileHashError::Cancelled));
     EXPECT_EQ(reports.size(), 2u);
     EXPECT_EQ(cancelled.dwData[0], 0xDEADBEEFu);
 }
@@ -247,7 +257,7 @@ TEST(FileHash, ReportsTheSizeOfAnEmptyFileOnce) {
         reports.emplace_back(done, total);
     };
     MSIFILEHASHINFO record = NewRecord();
-    ASSERT_EQ(MsiGetFileHash(path.c_str(), 0, &record, &progress), 0u);
+    ASSERT_EQ(MsiGetFileHash(path.c_str(), 0, &record, &progress), std::error_code());
     EXPECT_EQ(reports, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{0, 0}}));
 }
 
@@ -257,7 +267,7 @@ TEST(FileHash, ReportsTheSizeOfAnEmptyFileOnce) {
 struct Change {
     const char* name;
     int (*apply)(const std::string& path, off_t size);  // 0, or -1 with errno
-    unsigned expected;
+    std::error_code expected;
 };
 
 constexpr std::size_t kChangingSizes[] = {8u << 20, 512u << 10};
@@ -271,12 +281,12 @@ int SetModificationTime(const std::string& path, timespec when) {
 const Change kChanges[] = {
     {"TruncatedToHalf",
      [](const std::string& p, off_t size) { return truncate(p.c_str(), size / 2); },
-     FILEHASH_CHANGED},
+     Error(FileHashError::Changed)},
     {"TruncatedToEmpty", [](const std::string& p, off_t) { return truncate(p.c_str(), 0); },
-     FILEHASH_CHANGED},
+     Error(FileHashError::Changed)},
     {"GrownByOneByte",
      [](const std::string& p, off_t size) { return truncate(p.c_str(), size + 1); },
-     FILEHASH_CHANGED},
+     Error(FileHashError::Changed)},
     // Same size, bytes already read replaced: only the modification time tells.
     {"RewrittenInPlace",
      [](const std::string& p, off_t) {
@@ -286,12 +296,12 @@ const Change kChanges[] = {
          close(fd);
          return written ? 0 : -1;
      },
-     FILEHASH_CHANGED},
+     Error(FileHashError::Changed)},
     {"ModificationTimeMoved",
      [](const std::string& p, off_t) {
          return SetModificationTime(p, {kPast.tv_sec + 1, 0});
      },
-     FILEHASH_CHANGED},
+     Error(FileHashError::Changed)},
     // An editor's save: a new file, here with the very same bytes, renamed over the old name.
     // Only the name tells: it now leads to another file.
     {"ReplacedByRename",
@@ -299,23 +309,26 @@ const Change kChanges[] = {
          Write(p + ".new", RandomBytes(static_cast<std::size_t>(size)));
          return rename((p + ".new").c_str(), p.c_str());
      },
-     FILEHASH_CHANGED},
+     Error(FileHashError::Changed)},
     // Changes of metadata alone, each of which moves the change time: the content is the same.
-    {"HardLinkMade", [](const std::string& p, off_t) { return link(p.c_str(), (p + "2").c_str()); },
-     0},
+    {"HardLinkMade",
+     [](const std::string& p, off_t) { return link(p.c_str(), (p + "2").c_str()); },
+     {}},
     {"ChmodToTheSameMode",
      [](const std::string& p, off_t) {
          struct stat info {};
          if (stat(p.c_str(), &info) != 0) return -1;
          return chmod(p.c_str(), info.st_mode & 07777);
      },
-     0},
+     {}},
     {"ExtendedAttributeSet",
-     [](const std::string& p, off_t) { return setxattr(p.c_str(), "user.veritab", "1", 1, 0); }, 0},
+     [](const std::string& p, off_t) { return setxattr(p.c_str(), "user.veritab", "1", 1, 0); },
+     {}},
     // The name gone: the bytes were still read whole.
     {"RenamedAway",
-     [](const std::string& p, off_t) { return rename(p.c_str(), (p + ".moved").c_str()); }, 0},
-    {"Unlinked", [](const std::string& p, off_t) { return unlink(p.c_str()); }, 0},
+     [](const std::string& p, off_t) { return rename(p.c_str(), (p + ".moved").c_str()); },
+     {}},
+    {"Unlinked", [](const std::string& p, off_t) { return unlink(p.c_str()); }, {}},
     // Another reader moves only the access time (access time at or before the modification
     // time, as set up, makes even a relatime mount record it): still the same file.
     {"ReadByAnother",
@@ -328,7 +341,7 @@ const Change kChanges[] = {
          close(fd);
          return read ? 0 : -1;
      },
-     0},
+     {}},
 };
 
 class FileHashWhileChanging : public testing::TestWithParam<std::tuple<Change, std::size_t>> {};
@@ -352,12 +365,12 @@ TEST_P(FileHashWhileChanging, GivesNoDigestOfAFileThatChanged) {
     };
     MSIFILEHASHINFO record = NewRecord();
     record.dwData[0] = 0xDEADBEEF;
-    const unsigned result = MsiGetFileHash(path.c_str(), 0, &record, &progress);
+    const std::error_code result = MsiGetFileHash(path.c_str(), 0, &record, &progress);
     if (applied != 0 && applyError == ENOTSUP) GTEST_SKIP() << "not supported in " << path;
     EXPECT_EQ(applied, 0) << std::strerror(applyError);
-    EXPECT_EQ(result, change.expected) << FileHashErrorText(result);
+    EXPECT_EQ(result, change.expected) << result.message();
     EXPECT_TRUE(changed);
-    if (change.expected == 0)
+    if (!change.expected)
         EXPECT_EQ(HexOf(record), ReferenceMD5Hex(bytes.data(), bytes.size()));
     else
         EXPECT_EQ(record.dwData[0], 0xDEADBEEFu);
@@ -386,7 +399,7 @@ TEST_P(FileHashEmptyAtFirst, GetsNoDigestOnceWrittenTo) {
     };
     MSIFILEHASHINFO record = NewRecord();
     record.dwData[0] = 0xDEADBEEF;
-    EXPECT_EQ(MsiGetFileHash(path.c_str(), 0, &record, &progress), FILEHASH_CHANGED);
+    EXPECT_EQ(MsiGetFileHash(path.c_str(), 0, &record, &progress), Error(FileHashError::Changed));
     EXPECT_EQ(record.dwData[0], 0xDEADBEEFu);
     EXPECT_LE(lastReport, std::uint64_t{1} << 20);  // one read
 }
@@ -403,8 +416,8 @@ TEST_P(FileHashPseudoFile, DigestsWhatReadingItGives) {
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(direct), {}};
     ASSERT_FALSE(bytes.empty());
     MSIFILEHASHINFO record = NewRecord();
-    const unsigned result = MsiGetFileHash(GetParam(), 0, &record);
-    ASSERT_EQ(result, 0u) << FileHashErrorText(result);
+    const std::error_code result = MsiGetFileHash(GetParam(), 0, &record);
+    ASSERT_EQ(result, std::error_code()) << result.message();
     EXPECT_EQ(HexOf(record), ReferenceMD5Hex(bytes.data(), bytes.size()));
 }
 
@@ -474,10 +487,10 @@ int RunAsNormalUser(const std::function<ChildResult()>& work) {
 // Whether the service gives `path` the digest of `bytes`; says why not on the standard error.
 ChildResult DigestIs(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     MSIFILEHASHINFO record = NewRecord();
-    const unsigned result = MsiGetFileHash(path.c_str(), 0, &record);
-    if (result != 0) {
+    const std::error_code result = MsiGetFileHash(path.c_str(), 0, &record);
+    if (result) {
         std::fprintf(stderr, "%s (%zu bytes): %s\n", path.c_str(), bytes.size(),
-                     FileHashErrorText(result).c_str());
+                     result.message().c_str());
         return kNoDigest;
     }
     const std::string expected = ReferenceMD5Hex(bytes.data(), bytes.size());
@@ -540,7 +553,7 @@ TEST(FileHash, SparseFileLargerThan4GiB) {
     }
     ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(size)), 0);
     MSIFILEHASHINFO record = NewRecord();
-    ASSERT_EQ(MsiGetFileHash(path.c_str(), 0, &record), 0u);
+    ASSERT_EQ(MsiGetFileHash(path.c_str(), 0, &record), std::error_code());
     std::string md5sum(32, ' ');
     FILE* tool = popen(("md5sum '" + path + "'").c_str(), "r");
     ASSERT_NE(tool, nullptr);

@@ -33,16 +33,7 @@ class DropReceiver : public QWidget {
   protected:
     bool event(QEvent* event) override {
         if (event->type() != DropFilesEvent::EventType()) return QWidget::event(event);
-        HDROP drop = static_cast<DropFilesEvent*>(event)->TakeHandle();
-        Paths paths;
-        const unsigned count = DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0);
-        for (unsigned i = 0; i < count; ++i) {
-            QByteArray path(DragQueryFile(drop, i, nullptr, 0) + 1, '\0');
-            path.truncate(DragQueryFile(drop, i, path.data(), static_cast<unsigned>(path.size())));
-            paths.push_back(path);
-        }
-        DragFinish(drop);
-        drops.push_back(paths);
+        drops.push_back(static_cast<DropFilesEvent*>(event)->TakeFiles());
         return true;
     }
 };
@@ -69,21 +60,6 @@ class Thrower : public QObject {
 class PlatformTest : public QObject {
     Q_OBJECT
   private slots:
-    void dropHandleAnswersCountLengthAndCopy() {
-        HDROP drop = MakeDropHandle({QByteArray("/tmp/a"), QByteArray("/tmp/\xff\xfe")});
-        QCOMPARE(DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0), 2u);
-        QCOMPARE(DragQueryFile(drop, 1, nullptr, 0), 7u);
-        char buffer[8];
-        std::memset(buffer, 'x', sizeof buffer);
-        QCOMPARE(DragQueryFile(drop, 1, buffer, 8), 7u);
-        QCOMPARE(QByteArray(buffer), QByteArray("/tmp/\xff\xfe"));
-        // A short buffer gets what fits and its terminating zero.
-        QCOMPARE(DragQueryFile(drop, 0, buffer, 4), 3u);
-        QCOMPARE(QByteArray(buffer), QByteArray("/tm"));
-        QCOMPARE(DragQueryFile(drop, 2, nullptr, 0), 0u);
-        DragFinish(drop);
-    }
-
     void uriListToLocalPaths_data() {
         QTest::addColumn<QByteArray>("uriList");
         QTest::addColumn<Paths>("paths");
@@ -95,12 +71,27 @@ class PlatformTest : public QObject {
             << QByteArray("# from a file manager\r\nfile://localhost/a\r\nfile:///b\r\n")
             << Paths{"/a", "/b"};
         QTest::newRow("a web link is refused") << QByteArray("https://example.org/x") << Paths{};
-        QTest::newRow("a file among web links refuses the whole drop")
-            << QByteArray("file:///a\r\nhttp://example.org/\r\n") << Paths{};
+        QTest::newRow("the files among web links are kept")
+            << QByteArray("file:///a\r\nhttp://example.org/\r\nfile:///b\r\n") << Paths{"/a", "/b"};
         QTest::newRow("a file on another host is refused")
             << QByteArray("file://server/share/a") << Paths{};
         QTest::newRow("an encoded zero byte is refused") << QByteArray("file:///a%00b") << Paths{};
         QTest::newRow("an empty list") << QByteArray("") << Paths{};
+        // Some programs send names unencoded: a "%" without two hexadecimal digits after it is
+        // itself, and never makes the name of another file.
+        QTest::newRow("a % before a letter and a digit")
+            << QByteArray("file:///tmp/f/%g1x") << Paths{"/tmp/f/%g1x"};
+        QTest::newRow("a % in the middle of a word")
+            << QByteArray("file:///tmp/100%sure.txt") << Paths{"/tmp/100%sure.txt"};
+        QTest::newRow("a % with one digit before a slash")
+            << QByteArray("file:///tmp/a%0/b") << Paths{"/tmp/a%0/b"};
+        QTest::newRow("a % before two letters that are not hexadecimal")
+            << QByteArray("file:///tmp/%zz") << Paths{"/tmp/%zz"};
+        QTest::newRow("a % at the very end") << QByteArray("file:///tmp/50%") << Paths{"/tmp/50%"};
+        QTest::newRow("a % and one digit at the end")
+            << QByteArray("file:///tmp/5%a") << Paths{"/tmp/5%a"};
+        QTest::newRow("an encoded % beside a bare one")
+            << QByteArray("file:///tmp/%25%2") << Paths{"/tmp/%%2"};
     }
     void uriListToLocalPaths() {
         QFETCH(QByteArray, uriList);

@@ -16,18 +16,20 @@
 
 #include "FileHashJob.h"
 
+Q_DECLARE_METATYPE(std::error_code)
+
 namespace {
 
 using std::chrono::milliseconds;
 
 // Writes a fixed digest after `work` and reports progress twice; ignores cancel.
-unsigned FixedDigestService(const char*, std::uint32_t, MSIFILEHASHINFO* record,
-                            const FileHashProgress* progress) {
+std::error_code FixedDigestService(const char*, std::uint32_t, MSIFILEHASHINFO* record,
+                                   const FileHashProgress* progress) {
     progress->report(0, 200);
     std::this_thread::sleep_for(milliseconds(100));
     progress->report(100, 200);
     for (std::uint32_t i = 0; i < 4; ++i) record->dwData[i] = 0x03020100u + 0x04040404u * i;
-    return 0;
+    return {};
 }
 
 // A file of several read-ahead rings, and the MD5 unit's digest of its bytes.
@@ -70,7 +72,7 @@ class FileHashJobTest : public QObject {
         QTRY_COMPARE(deliveries, 1);
         QVERIFY(deliveredHere);  // queued to this thread, as the window receives it
         QVERIFY(job.Finished());
-        QCOMPARE(job.Result(), 0u);
+        QCOMPARE(job.Result(), std::error_code());
         MD5Digest expected;
         for (std::uint8_t i = 0; i < 16; ++i) expected[i] = i;
         QCOMPARE(job.Digest(), expected);
@@ -83,7 +85,7 @@ class FileHashJobTest : public QObject {
         job.Cancel();
         job.Wait();
         QVERIFY(job.Finished());
-        QCOMPARE(job.Result(), FILEHASH_CANCELLED);
+        QCOMPARE(job.Result(), make_error_code(FileHashError::Cancelled));
     }
 
     void theServicesCancelFlagIsTheJobs() {
@@ -92,7 +94,7 @@ class FileHashJobTest : public QObject {
             [&](const char*, std::uint32_t, MSIFILEHASHINFO*, const FileHashProgress* progress) {
                 while (!progress->cancel->load()) std::this_thread::sleep_for(milliseconds(1));
                 sawCancel = true;
-                return FILEHASH_CANCELLED;
+                return make_error_code(FileHashError::Cancelled);
             },
             "/slow/file");
         QTest::qWait(50);
@@ -100,21 +102,22 @@ class FileHashJobTest : public QObject {
         job.Cancel();
         job.Wait();
         QVERIFY(sawCancel);
-        QCOMPARE(job.Result(), FILEHASH_CANCELLED);
+        QCOMPARE(job.Result(), make_error_code(FileHashError::Cancelled));
     }
 
     void anExceptionInTheServiceBecomesAnError_data() {
         QTest::addColumn<bool>("outOfMemory");
-        QTest::addColumn<unsigned>("result");
-        QTest::newRow("out of memory") << true << unsigned{ENOMEM};
-        QTest::newRow("anything else") << false << unsigned{EIO};
+        QTest::addColumn<std::error_code>("result");
+        QTest::newRow("out of memory")
+            << true << std::make_error_code(std::errc::not_enough_memory);
+        QTest::newRow("anything else") << false << std::make_error_code(std::errc::io_error);
     }
     void anExceptionInTheServiceBecomesAnError() {
         QFETCH(bool, outOfMemory);
-        QFETCH(unsigned, result);
+        QFETCH(std::error_code, result);
         FileHashJob job(
             [outOfMemory](const char*, std::uint32_t, MSIFILEHASHINFO*,
-                          const FileHashProgress*) -> unsigned {
+                          const FileHashProgress*) -> std::error_code {
                 if (outOfMemory) throw std::bad_alloc();
                 throw std::runtime_error("disk on fire");
             },
@@ -134,7 +137,7 @@ class FileHashJobTest : public QObject {
             QTest::qWait(1);
         }
         job.Wait();
-        QCOMPARE(job.Result(), 0u);
+        QCOMPARE(job.Result(), std::error_code());
         QCOMPARE(job.Digest(), file.digest);
         QCOMPARE(job.ProgressSnapshot().done, std::uint64_t{kRealFileSize});
         QCOMPARE(job.ProgressSnapshot().total, std::uint64_t{kRealFileSize});
@@ -145,7 +148,7 @@ class FileHashJobTest : public QObject {
     void theRealServiceStopsWhenCancelled() {
         const RealFile file(kRealFileSize);
         std::atomic<bool> firstBlockDone{false};
-        std::atomic<unsigned> serviceResult{0};
+        std::error_code serviceResult;
         std::atomic<std::uint64_t> lastDone{0};
         FileHashJob job(
             [&](const char* path, std::uint32_t options, MSIFILEHASHINFO* record,
@@ -159,15 +162,15 @@ class FileHashJobTest : public QObject {
                     while (!progress->cancel->load()) std::this_thread::sleep_for(milliseconds(1));
                 };
                 serviceResult = MsiGetFileHash(path, options, record, &watched);
-                return serviceResult.load();
+                return serviceResult;
             },
             file.Path());
         QTRY_VERIFY(firstBlockDone);
         job.Cancel();
         job.Wait();
-        QCOMPARE(serviceResult.load(), FILEHASH_CANCELLED);
+        QCOMPARE(serviceResult, make_error_code(FileHashError::Cancelled));
         QVERIFY(lastDone < kRealFileSize);
-        QCOMPARE(job.Result(), FILEHASH_CANCELLED);
+        QCOMPARE(job.Result(), make_error_code(FileHashError::Cancelled));
     }
 
     // Destroying a running job cancels it and waits, so no thread outlives it.
@@ -179,7 +182,7 @@ class FileHashJobTest : public QObject {
                     const FileHashProgress* progress) {
                     while (!progress->cancel->load()) std::this_thread::sleep_for(milliseconds(1));
                     ended = true;
-                    return FILEHASH_CANCELLED;
+                    return make_error_code(FileHashError::Cancelled);
                 },
                 "/slow/file");
             QTest::qWait(20);

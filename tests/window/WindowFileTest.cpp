@@ -137,9 +137,8 @@ class WindowFileTest : public WindowFixture {
         service = [](const char*, std::uint32_t, MSIFILEHASHINFO*,
                      const FileHashProgress* progress) {
             progress->report(0, std::uint64_t{3} << 20);
-            while (!progress->cancel->load())
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            return FILEHASH_CANCELLED;
+            progress->cancel->wait(false);
+            return make_error_code(FileHashError::Cancelled);
         };
         MakeWindow();
         WhenProgressShows progress(window, ClickCancel);
@@ -155,9 +154,8 @@ class WindowFileTest : public WindowFixture {
         service = [](const char*, std::uint32_t, MSIFILEHASHINFO*,
                      const FileHashProgress* progress) {
             progress->report(kDone, 2 * kDone);
-            while (!progress->cancel->load())
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            return FILEHASH_CANCELLED;
+            progress->cancel->wait(false);
+            return make_error_code(FileHashError::Cancelled);
         };
         MakeWindow();
         QString label;
@@ -299,9 +297,8 @@ class WindowFileTest : public WindowFixture {
                        : MsiGetFileHash(path, options, record, progress);
         };
         MakeWindow();
-        QTimer::singleShot(100, window, [&] {
-            QCoreApplication::postEvent(window, new DropFilesEvent(MakeDropHandle({later})));
-        });
+        QTimer::singleShot(
+            100, window, [&] { QCoreApplication::postEvent(window, new DropFilesEvent({later})); });
         WhenProgressShows progress(window, ClickCancel);
         Drop({QByteArray("/nowhere/slow.iso")});
         QVERIFY(progress.shown);
@@ -328,15 +325,13 @@ class WindowFileTest : public WindowFixture {
         const QString later = WriteFile(dir, QStringLiteral("later"), "later");
         std::atomic<bool> release{false};
         service = [&release](const char* path, std::uint32_t options, MSIFILEHASHINFO* record,
-                             const FileHashProgress* progress) -> unsigned {
+                             const FileHashProgress* progress) -> std::error_code {
             if (!QByteArray(path).endsWith("slow.iso"))
                 return MsiGetFileHash(path, options, record, progress);
-            while (!release.load()) {
-                progress->report(0, std::uint64_t{1} << 30);
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
+            progress->report(0, std::uint64_t{1} << 30);
+            release.wait(false);
             record->dwData[0] = 1;
-            return 0;
+            return {};
         };
         MakeWindow();
 
@@ -358,13 +353,17 @@ class WindowFileTest : public WindowFixture {
                  QStringLiteral("0.3"), QStringLiteral("mousemove"), x, y, QStringLiteral("sleep"),
                  QStringLiteral("0.3"), QStringLiteral("mouseup"), QStringLiteral("1")});
         });
+        const auto releaseTheFirstFile = [&release] {
+            release = true;
+            release.notify_all();
+        };
         connect(&source, &QProcess::finished, this, [&](int code) {
             sourceCode = code;
-            release = true;  // the first file ends once the drag is over
+            releaseTheFirstFile();  // once the drag is over
         });
         WhenProgressShows progress(
             window, [&](TProgressDialog*) { source.start(QStringLiteral(DRAG_SOURCE), {later}); });
-        QTimer::singleShot(20000, window, [&] { release = true; });  // never hang
+        QTimer::singleShot(20000, window, releaseTheFirstFile);  // never hang
         Drop({QByteArray("/nowhere/slow.iso"), second});
         QVERIFY(progress.shown);
         QCOMPARE(sourceCode, 0);  // the window took the drop
@@ -416,10 +415,8 @@ class WindowFileTest : public WindowFixture {
         if (boxFrom == QStringLiteral("About")) {
             QTest::mouseClick(boxed.Button2, Qt::LeftButton);
         } else {
-            QCoreApplication::sendEvent(
-                &boxed,
-                std::make_unique<DropFilesEvent>(MakeDropHandle({QByteArray("/nowhere/missing")}))
-                    .get());
+            DropFilesEvent drop({QByteArray("/nowhere/missing")});
+            QCoreApplication::sendEvent(&boxed, &drop);
         }
         QTest::qWait(300);  // room for a refused press to come through after all
         QCOMPARE(boxes.size(), qsizetype{1});

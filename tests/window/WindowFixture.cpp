@@ -34,26 +34,22 @@ QString ExpectedHex(const QByteArray& bytes) {
         ReferenceMD5Hex(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
-unsigned SlowService(const char*, std::uint32_t, MSIFILEHASHINFO*,
-                     const FileHashProgress* progress) {
-    for (std::uint64_t done = 0;; done += 1 << 20) {
-        if (progress->cancel->load()) return FILEHASH_CANCELLED;
-        progress->report(done, std::uint64_t{1} << 40);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+std::error_code SlowService(const char*, std::uint32_t, MSIFILEHASHINFO*,
+                            const FileHashProgress* progress) {
+    progress->report(0, std::uint64_t{1} << 40);
+    progress->cancel->wait(false);
+    return FileHashError::Cancelled;
 }
 
 FileHashService StubbornService(int stubbornMs, std::atomic<bool>* returned) {
     return [=](const char*, std::uint32_t, MSIFILEHASHINFO* record,
-               const FileHashProgress* progress) -> unsigned {
-        for (std::uint64_t done = 0; !progress->cancel->load(); done += 1 << 20) {
-            progress->report(done, std::uint64_t{1} << 40);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+               const FileHashProgress* progress) -> std::error_code {
+        progress->report(0, std::uint64_t{1} << 40);
+        progress->cancel->wait(false);
         std::this_thread::sleep_for(std::chrono::milliseconds(stubbornMs));
         record->dwData[0] = 0x12345678;
         returned->store(true);
-        return 0;
+        return {};
     };
 }
 
@@ -155,8 +151,8 @@ void WindowFixture::MakeWindow() {
 }
 
 void WindowFixture::Drop(const std::vector<QByteArray>& paths) {
-    QCoreApplication::sendEvent(window,
-                                std::make_unique<DropFilesEvent>(MakeDropHandle(paths)).get());
+    DropFilesEvent drop(paths);
+    QCoreApplication::sendEvent(window, &drop);
 }
 
 QStringList WindowFixture::Memo1Lines() const {

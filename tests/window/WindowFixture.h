@@ -27,8 +27,8 @@ QStringList ExpectedLines(const std::array<std::uint8_t, 16>& digest);
 QString ExpectedHex(const QByteArray& bytes);
 
 // A file-hash service that takes as long as it is let: it reports progress until cancelled.
-unsigned SlowService(const char*, std::uint32_t, MSIFILEHASHINFO*,
-                     const FileHashProgress* progress);
+std::error_code SlowService(const char*, std::uint32_t, MSIFILEHASHINFO*,
+                            const FileHashProgress* progress);
 // Like the slow service, but once cancelled it goes on for `stubbornMs` and then reports a
 // digest, as a read blocked on slow storage returns late.
 FileHashService StubbornService(int stubbornMs, std::atomic<bool>* returned);
