@@ -5,6 +5,9 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
@@ -33,6 +36,7 @@
 #include <vector>
 
 #include "FileHash.h"
+#include "FuseMount.h"
 #include "MD5.h"
 #include "ReferenceMD5.h"
 
@@ -72,8 +76,9 @@ std::string HexOf(const MSIFILEHASHINFO& record) {
     return MD5DigestToHex(FileHashDigest(record));
 }
 
+// The system's reason, as the service gives it; nothing for 0.
 std::error_code Errno(int value) {
-    return {value, std::generic_category()};
+    return value == 0 ? std::error_code() : std::error_code(value, std::generic_category());
 }
 
 std::error_code Error(FileHashError error) {
@@ -385,8 +390,15 @@ INSTANTIATE_TEST_SUITE_P(Changes, FileHashWhileChanging,
                          });
 
 // A file created empty and written to as it is read (a download, a log) is no pseudo-file: it
-// gets no digest, and reading stops at the first block, or a fast writer would keep it going.
-class FileHashEmptyAtFirst : public testing::TestWithParam<std::size_t> {};
+// gets no digest, even when it is emptied again before the end; and reading stops at the first
+// block, or a fast writer would keep it going.
+struct EmptyAtFirst {
+    const char* name;
+    std::size_t written;             // before the first read
+    bool emptiedAfterTheFirstBlock;  // and truncated to 0 again after it
+};
+
+class FileHashEmptyAtFirst : public testing::TestWithParam<EmptyAtFirst> {};
 
 TEST_P(FileHashEmptyAtFirst, GetsNoDigestOnceWrittenTo) {
     TempDir dir;
@@ -394,7 +406,10 @@ TEST_P(FileHashEmptyAtFirst, GetsNoDigestOnceWrittenTo) {
     std::uint64_t lastReport = 0;
     FileHashProgress progress;
     progress.report = [&](std::uint64_t done, std::uint64_t) {
-        if (done == 0) Write(path, RandomBytes(GetParam()));  // before the first read
+        if (done == 0) Write(path, RandomBytes(GetParam().written));
+        if (done > 0 && GetParam().emptiedAfterTheFirstBlock) {
+            EXPECT_EQ(truncate(path.c_str(), 0), 0) << std::strerror(errno);
+        }
         lastReport = done;
     };
     MSIFILEHASHINFO record = NewRecord();
@@ -404,7 +419,65 @@ TEST_P(FileHashEmptyAtFirst, GetsNoDigestOnceWrittenTo) {
     EXPECT_LE(lastReport, std::uint64_t{1} << 20);  // one read
 }
 
-INSTANTIATE_TEST_SUITE_P(Writes, FileHashEmptyAtFirst, testing::Values(12, 8u << 20));
+INSTANTIATE_TEST_SUITE_P(Writes, FileHashEmptyAtFirst,
+                         testing::Values(EmptyAtFirst{"AFewBytes", 12, false},
+                                         EmptyAtFirst{"SeveralBlocks", 8u << 20, false},
+                                         EmptyAtFirst{"RefilledThenEmptied", 8u << 20, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Reads that fail partway, are interrupted by a signal, or give fewer bytes than asked, on both
+// ways of reading: in place (a file of one block) and ahead on a second thread.
+struct ReadFault {
+    const char* name;
+    int atRead;      // the number of the read, from 0, that goes wrong
+    int error;       // the errno value it fails with once, or 0
+    bool shortRead;  // or it gives only part of what it was asked for
+    int expected;    // the service's errno value, or 0 for the digest
+};
+
+const ReadFault kReadFaults[] = {
+    {"InputOutputErrorAtTheFirstRead", 0, EIO, false, EIO},
+    {"InputOutputErrorAtTheSecondRead", 1, EIO, false, EIO},
+    {"InterruptedFirstRead", 0, EINTR, false, 0},
+    {"InterruptedSecondRead", 1, EINTR, false, 0},
+    {"ShortFirstRead", 0, 0, true, 0},
+    {"ShortSecondRead", 1, 0, true, 0},
+};
+
+constexpr std::size_t kFaultSizes[] = {512u << 10, (5u << 20) + 7};
+
+class FileHashReadFault : public testing::TestWithParam<std::tuple<ReadFault, std::size_t>> {};
+
+TEST_P(FileHashReadFault, GivesTheDigestOrTheReadsError) {
+    const auto& [fault, size] = GetParam();
+    TempDir dir;
+    const auto bytes = RandomBytes(size);
+    const std::string path = Write(dir.Path("file"), bytes);
+    std::atomic<int> reads{0};
+    const ReadFunction read = [&](int fd, void* into, std::size_t length) -> ssize_t {
+        if (reads++ != fault.atRead) return ::read(fd, into, length);
+        if (fault.error != 0) {
+            errno = fault.error;
+            return -1;
+        }
+        return ::read(fd, into, fault.shortRead ? length / 3 + 1 : length);
+    };
+    MD5Digest digest{};
+    const std::error_code result = DigestFile(path.c_str(), nullptr, read, digest);
+    EXPECT_EQ(result, Errno(fault.expected)) << result.message();
+    if (fault.expected == 0) {
+        EXPECT_EQ(MD5DigestToHex(digest), ReferenceMD5Hex(bytes.data(), bytes.size()));
+        EXPECT_GT(reads.load(), fault.atRead);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FileHashReadFault,
+                         testing::Combine(testing::ValuesIn(kReadFaults),
+                                          testing::ValuesIn(kFaultSizes)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::to_string(std::get<1>(info.param) >> 10) + "KiB";
+                         });
 
 // Pseudo-files give a size (0 for /proc, a page for /sys) that is not their content's length,
 // and times that may move on every look; they are digested as they read.
@@ -462,6 +535,7 @@ enum ChildResult {
     kSizeIsItsLength,
     kStillRoot,
     kThreadsStillStart,
+    kCannotMount,
     kNotStarted
 };
 
@@ -477,6 +551,35 @@ int RunAsNormalUser(const std::function<ChildResult()>& work) {
             std::fprintf(stderr, "cannot become nobody: %s\n", std::strerror(errno));
             std::_Exit(kStillRoot);
         }
+        std::_Exit(work());
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return kNotStarted;
+    return WEXITSTATUS(status);
+}
+
+// Runs `work` in a child process with a mount namespace of its own (and, where the test does not
+// run as root, a user namespace in which it is), and returns how it ended.
+int RunInMountNamespace(const std::function<ChildResult()>& work) {
+    std::fflush(nullptr);
+    const uid_t uid = getuid();
+    const gid_t gid = getgid();
+    const pid_t child = fork();
+    if (child < 0) return kNotStarted;
+    if (child == 0) {
+        const auto writeFile = [](const char* file, const std::string& text) {
+            std::ofstream(file) << text;
+        };
+        if (uid != 0) {
+            if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) std::_Exit(kCannotMount);
+            writeFile("/proc/self/setgroups", "deny");
+            writeFile("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1");
+            writeFile("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
+        } else if (unshare(CLONE_NEWNS) != 0) {
+            std::_Exit(kCannotMount);
+        }
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            std::_Exit(kCannotMount);
         std::_Exit(work());
     }
     int status = 0;
@@ -538,6 +641,115 @@ TEST(FileHash, ReadsInPlaceWhereNoThreadCanBeHad) {
         }
         return DigestIs(path, bytes);
     });
+    EXPECT_EQ(result, kAgrees) << "as the child wrote above";
+}
+
+// A whole, unchanged read whose folder can no longer be searched at the end: its name cannot be
+// looked at, so it cannot lead to another file either, and the digest stands. Root searches any
+// folder, so this runs as a normal user.
+TEST(FileHash, AFolderThatCannotBeSearchedAtTheEndStillGivesTheDigest) {
+    const int result = RunAsNormalUser([] {
+        char folder[] = "/tmp/veritab-test-XXXXXX";
+        if (mkdtemp(folder) == nullptr) return kNotStarted;
+        const auto bytes = RandomBytes(3000);
+        const std::string path = Write(std::string(folder) + "/file", bytes);
+        FileHashProgress progress;
+        progress.report = [&](std::uint64_t done, std::uint64_t) {
+            if (done > 0) chmod(folder, 0);
+        };
+        MSIFILEHASHINFO record = NewRecord();
+        const std::error_code error = MsiGetFileHash(path.c_str(), 0, &record, &progress);
+        chmod(folder, 0700);
+        std::filesystem::remove_all(folder);
+        if (error) {
+            std::fprintf(stderr, "%s: %s\n", path.c_str(), error.message().c_str());
+            return kNoDigest;
+        }
+        return HexOf(record) == ReferenceMD5Hex(bytes.data(), bytes.size()) ? kAgrees
+                                                                            : kDigestDiffers;
+    });
+    EXPECT_EQ(result, kAgrees) << "as the child wrote above";
+}
+
+// A file under another program's write lease (Samba's oplocks, NFS delegations) is opened once
+// the lease is given up, which the kernel asks for at the open, as md5sum waits for it; the wait
+// can be cancelled. Here this test holds the lease, and gives it up or cancels.
+class FileHashUnderALease : public testing::TestWithParam<bool> {};
+
+TEST_P(FileHashUnderALease, WaitsUntilItIsGivenUpOrCancelled) {
+    const bool cancelInstead = GetParam();
+    TempDir dir;
+    const auto bytes = RandomBytes(5000);
+    const std::string path = Write(dir.Path("shared"), bytes);
+    // The kernel asks for the lease with SIGIO, which would end this program.
+    struct sigaction ignore {
+    }, before{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGIO, &ignore, &before);
+    const int holder = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0) << std::strerror(errno);
+    if (fcntl(holder, F_SETLEASE, F_WRLCK) != 0) {
+        close(holder);
+        sigaction(SIGIO, &before, nullptr);
+        GTEST_SKIP() << "no lease can be taken here: " << std::strerror(errno);
+    }
+    std::atomic<bool> cancel{false}, opened{false};
+    FileHashProgress progress;
+    progress.cancel = &cancel;
+    progress.report = [&](std::uint64_t, std::uint64_t) { opened = true; };
+    MD5Digest digest{};
+    std::error_code result;
+    std::thread service([&] { result = DigestFile(path.c_str(), &progress, ::read, digest); });
+
+    // The lease is being broken once the service's open has asked for it.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (fcntl(holder, F_GETLEASE) == F_WRLCK && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_NE(fcntl(holder, F_GETLEASE), F_WRLCK);
+    EXPECT_FALSE(opened);  // still waiting at the open
+    if (cancelInstead) {
+        cancel = true;
+    } else {
+        fcntl(holder, F_SETLEASE, F_UNLCK);
+    }
+    service.join();
+    close(holder);
+    sigaction(SIGIO, &before, nullptr);
+    if (cancelInstead) {
+        EXPECT_EQ(result, Error(FileHashError::Cancelled));
+    } else {
+        EXPECT_EQ(result, std::error_code()) << result.message();
+        EXPECT_EQ(MD5DigestToHex(digest), ReferenceMD5Hex(bytes.data(), bytes.size()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, FileHashUnderALease, testing::Values(false, true),
+                         [](const auto& info) {
+                             return std::string(info.param ? "Cancelled" : "GivenUp");
+                         });
+
+// In a container, lxcfs mounts FUSE files over /proc/cpuinfo, /proc/meminfo and others: size 0
+// and a new modification time at every look, yet they read as text. Under /proc such a file is
+// made up as it is read and gets its digest; the same file elsewhere is an empty file that gave
+// bytes, which has changed.
+TEST(FileHash, AFuseFileOverAProcFileIsDigestedAsItReads) {
+    FuseMount fuse;
+    if (!fuse.Mounted()) GTEST_SKIP() << fuse.Why();
+    const std::string madeUp = fuse.Path("made-up");
+    std::ifstream direct(madeUp, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(direct), {}};
+    ASSERT_FALSE(bytes.empty());
+    MSIFILEHASHINFO record = NewRecord();
+    EXPECT_EQ(MsiGetFileHash(madeUp.c_str(), 0, &record), Error(FileHashError::Changed));
+
+    const int result = RunInMountNamespace([&] {
+        if (mount(madeUp.c_str(), "/proc/uptime", nullptr, MS_BIND, nullptr) != 0) {
+            std::fprintf(stderr, "cannot bind over /proc/uptime: %s\n", std::strerror(errno));
+            return kCannotMount;
+        }
+        return DigestIs("/proc/uptime", bytes);
+    });
+    if (result == kCannotMount) GTEST_SKIP() << "no mount namespace of the test's own here";
     EXPECT_EQ(result, kAgrees) << "as the child wrote above";
 }
 
