@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A drag source for the window tests, as a file manager is one: a small window in the screen's
 // top-left corner that drags the files named on its command line as soon as a mouse button is
-// pressed on it. It prints "ready" once it can be pressed, and ends with code 0 when the target
-// took the drop, 1 when it refused it.
+// pressed on it. It says how far it has come, a line each: "ready" once it can be pressed,
+// "dragging" once the drag has begun, "accepted" while a target would take the drop; and it ends
+// with code 0 when the target took the drop, 1 when it refused it.
 #include <QApplication>
 #include <QDrag>
 #include <QMimeData>
@@ -21,19 +22,27 @@ class DragSource : public QWidget {
     void paintEvent(QPaintEvent*) override {
         if (ready_) return;
         ready_ = true;
-        std::puts("ready");
-        std::fflush(stdout);
+        Say("ready");
     }
     void mousePressEvent(QMouseEvent*) override {
         auto* mime = new QMimeData;
         mime->setUrls(files_);
         auto* drag = new QDrag(this);
         drag->setMimeData(mime);
+        connect(drag, &QDrag::actionChanged, this, [](Qt::DropAction action) {
+            if (action == Qt::CopyAction) Say("accepted");
+        });
+        Say("dragging");
         const Qt::DropAction action = drag->exec(Qt::CopyAction);
         QCoreApplication::exit(action == Qt::CopyAction ? 0 : 1);
     }
 
   private:
+    static void Say(const char* line) {
+        std::puts(line);
+        std::fflush(stdout);
+    }
+
     QList<QUrl> files_;
     bool ready_ = false;
 };

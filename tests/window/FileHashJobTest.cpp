@@ -9,6 +9,7 @@
 #include <QThread>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -22,7 +23,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// Writes a fixed digest after `work` and reports progress twice; ignores cancel.
+// Reports progress twice, a tenth of a second apart, then writes a fixed digest; ignores cancel.
 std::error_code FixedDigestService(const char*, std::uint32_t, MSIFILEHASHINFO* record,
                                    const FileHashProgress* progress) {
     progress->report(0, 200);
@@ -59,7 +60,7 @@ constexpr std::size_t kRealFileSize = 24u << 20;
 class FileHashJobTest : public QObject {
     Q_OBJECT
   private slots:
-    void aFinishedJobHasTheServicesDigestAndSaysSoOnItsOwnThread() {
+    void aFinishedJobHasTheServicesDigestAndTellsTheThreadThatWatchesIt() {
         FileHashJob job(FixedDigestService, "/some/file");
         int deliveries = 0;
         bool deliveredHere = false;
@@ -89,15 +90,16 @@ class FileHashJobTest : public QObject {
     }
 
     void theServicesCancelFlagIsTheJobs() {
-        std::atomic<bool> sawCancel{false};
+        std::atomic<bool> started{false}, sawCancel{false};
         FileHashJob job(
             [&](const char*, std::uint32_t, MSIFILEHASHINFO*, const FileHashProgress* progress) {
-                while (!progress->cancel->load()) std::this_thread::sleep_for(milliseconds(1));
+                started = true;
+                progress->cancel->wait(false);
                 sawCancel = true;
                 return make_error_code(FileHashError::Cancelled);
             },
             "/slow/file");
-        QTest::qWait(50);
+        QTRY_VERIFY(started);
         QVERIFY(!job.Finished());
         job.Cancel();
         job.Wait();
@@ -159,7 +161,7 @@ class FileHashJobTest : public QObject {
                     lastDone = done;
                     if (done == 0) return;
                     firstBlockDone = true;
-                    while (!progress->cancel->load()) std::this_thread::sleep_for(milliseconds(1));
+                    progress->cancel->wait(false);
                 };
                 serviceResult = MsiGetFileHash(path, options, record, &watched);
                 return serviceResult;
@@ -173,19 +175,49 @@ class FileHashJobTest : public QObject {
         QCOMPARE(job.Result(), make_error_code(FileHashError::Cancelled));
     }
 
+    // An abandoned job stops waiting at once. Its thread, stuck in the service, ends later on
+    // its own, and touches nothing of the job, which is gone by then.
+    void anAbandonedJobLetsItsThreadEndAlone() {
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        {
+            FileHashJob job(
+                [release, ended](const char*, std::uint32_t, MSIFILEHASHINFO*,
+                                 const FileHashProgress*) {
+                    release->wait(false);
+                    ended->store(true);
+                    return std::error_code();
+                },
+                "/stuck/file");
+            int abandoned = 0, finished = 0;
+            connect(&job, &FileHashJob::abandoned, this, [&] { ++abandoned; });
+            connect(&job, &FileHashJob::finished, this, [&] { ++finished; });
+            job.Abandon();
+            QCOMPARE(abandoned, 1);
+            QVERIFY(job.Abandoned());
+            QCOMPARE(job.Result(), make_error_code(FileHashError::Cancelled));
+            QCoreApplication::processEvents();
+            QCOMPARE(finished, 0);
+        }
+        release->store(true);
+        release->notify_all();
+        QTRY_VERIFY(ended->load());
+    }
+
     // Destroying a running job cancels it and waits, so no thread outlives it.
     void destroyingARunningJobStopsIt() {
-        std::atomic<bool> ended{false};
+        std::atomic<bool> started{false}, ended{false};
         {
             FileHashJob job(
                 [&](const char*, std::uint32_t, MSIFILEHASHINFO*,
                     const FileHashProgress* progress) {
-                    while (!progress->cancel->load()) std::this_thread::sleep_for(milliseconds(1));
+                    started = true;
+                    progress->cancel->wait(false);
                     ended = true;
                     return make_error_code(FileHashError::Cancelled);
                 },
                 "/slow/file");
-            QTest::qWait(20);
+            QTRY_VERIFY(started);
         }
         QVERIFY(ended);
     }

@@ -4,6 +4,7 @@
 // Cancel, closing during a digest, drops that wait their turn, and real drags from another
 // program.
 #include <QAccessible>
+#include <QCloseEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -21,6 +22,7 @@
 
 #include "Application.h"
 #include "Dialogs.h"
+#include "FuseMount.h"
 #include "ProgressDialog.h"
 #include "WindowFixture.h"
 
@@ -159,12 +161,20 @@ class WindowFileTest : public WindowFixture {
         };
         MakeWindow();
         QString label;
+        std::unique_ptr<When> updated;
+        QStringList seen;
         WhenProgressShows progress(window, [&](TProgressDialog* dialog) {
-            // A few updates later, then Cancel.
-            QTimer::singleShot(350, dialog, [&label, dialog] {
-                label = dialog->LabelText();
-                ClickCancel(dialog);
-            });
+            // Two updates after the dialog showed, then Cancel.
+            seen << dialog->LabelText();
+            updated = std::make_unique<When>(
+                [&seen, dialog] {
+                    if (dialog->LabelText() != seen.back()) seen << dialog->LabelText();
+                    return seen.size() > 2;
+                },
+                [&label, dialog] {
+                    label = dialog->LabelText();
+                    ClickCancel(dialog);
+                });
         });
         Drop({QByteArray("/nowhere/slow.iso")});
         const QRegularExpressionMatch speed =
@@ -190,11 +200,15 @@ class WindowFileTest : public WindowFixture {
         QString labelWhileCancelling;
         bool stillUp = false;
         bool clicksReachedTheWindow = false;
+        std::unique_ptr<When> cancelling;
         WhenProgressShows progress(window, [&](TProgressDialog* dialog) {
             if (how == QStringLiteral("button")) ClickCancel(dialog);
             if (how == QStringLiteral("escape")) QTest::keyClick(dialog, Qt::Key_Escape);
             if (how == QStringLiteral("close")) RequestClose(dialog);
-            QTimer::singleShot(300, window, [&, dialog] {
+            const auto saysCancelling = [dialog] {
+                return dialog->LabelText().startsWith(QStringLiteral("Cancelling"));
+            };
+            cancelling = std::make_unique<When>(saysCancelling, [&, dialog] {
                 stillUp = ShownProgress(window) == dialog && !returned;
                 labelWhileCancelling = dialog->LabelText();
                 // Calculate, CAPS and Exit by mouse, and Enter on a focused button: none runs.
@@ -228,24 +242,34 @@ class WindowFileTest : public WindowFixture {
     // A close request from the window manager, at any moment of a digest, cancels it and
     // ends the program once the reading has stopped; the rest of the drop is skipped.
     void aCloseRequestDuringADigestEndsTheProgram_data() {
-        QTest::addColumn<int>("cancelAtMs");  // -1: never
-        QTest::addColumn<int>("closeAtMs");
-        QTest::newRow("before the progress dialog shows") << -1 << 100;
-        QTest::newRow("with the progress dialog up") << -1 << 800;
-        QTest::newRow("after Cancel, while the read goes on") << 700 << 900;
+        QTest::addColumn<QString>("moment");
+        QTest::newRow("before the progress dialog shows") << QStringLiteral("before");
+        QTest::newRow("with the progress dialog up") << QStringLiteral("progress");
+        QTest::newRow("after Cancel, while the read goes on") << QStringLiteral("cancelled");
     }
     void aCloseRequestDuringADigestEndsTheProgram() {
-        QFETCH(int, cancelAtMs);
-        QFETCH(int, closeAtMs);
+        QFETCH(QString, moment);
         std::atomic<bool> returned{false};
         service = StubbornService(500, &returned);
         MakeWindow();
         HideWatcher hidden(window, &returned);
-        if (cancelAtMs >= 0)
-            QTimer::singleShot(cancelAtMs, window, [this] {
-                if (TProgressDialog* dialog = ShownProgress(window)) ClickCancel(dialog);
-            });
-        QTimer::singleShot(closeAtMs, window, [this] { RequestClose(window); });
+        const auto close = [this] { RequestClose(window); };
+        std::unique_ptr<When> closes;
+        if (moment == QStringLiteral("before")) {
+            closes = std::make_unique<When>([this] { return window->Busy(); }, close);
+        } else if (moment == QStringLiteral("progress")) {
+            closes =
+                std::make_unique<When>([this] { return ShownProgress(window) != nullptr; }, close);
+        } else {
+            closes = std::make_unique<When>(
+                [this] {
+                    TProgressDialog* dialog = ShownProgress(window);
+                    if (dialog == nullptr) return false;
+                    ClickCancel(dialog);
+                    return dialog->LabelText().startsWith(QStringLiteral("Cancelling"));
+                },
+                close);
+        }
         Drop({QByteArray("/nowhere/slow.iso"), QByteArray("/nowhere/next.iso")});
         QVERIFY(returned);
         // Closed, which ends the program as the last window, and only after the read stopped.
@@ -261,13 +285,16 @@ class WindowFileTest : public WindowFixture {
     void aButtonPressedByAScreenReaderDuringADigestDoesNothing() {
         service = SlowService;
         MakeWindow();
+        std::unique_ptr<When> pressed;
         dialogs->openAnswers = {QUrl::fromLocalFile(QStringLiteral("/nowhere/picked.iso"))};
-        WhenProgressShows progress(window, [this](TProgressDialog* dialog) {
+        WhenProgressShows progress(window, [this, &pressed](TProgressDialog* dialog) {
             QAccessibleInterface* calculate =
                 QAccessible::queryAccessibleInterface(window->Button5);
-            // The press lands a moment later, as the button shows itself pressed.
+            // The press lands a moment later, as the button shows itself pressed; once it is up
+            // again, the press has come through.
             calculate->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-            QTimer::singleShot(300, dialog, [dialog] { ClickCancel(dialog); });
+            pressed = std::make_unique<When>([this] { return !window->Button5->isDown(); },
+                                             [dialog] { ClickCancel(dialog); });
         });
         QTest::mouseClick(window->Button1, Qt::LeftButton);
         QVERIFY(progress.shown);
@@ -286,6 +313,107 @@ class WindowFileTest : public WindowFixture {
         QTRY_VERIFY(!window->isVisible());
     }
 
+    // A close that comes after a handler has ended, before the drop that waited for it is taken
+    // up, ends that drop too: nothing is digested once the window has closed.
+    void aCloseBeforeAWaitingDropIsTakenUpEndsIt() {
+        QTemporaryDir dir;
+        const QByteArray waiting =
+            QFile::encodeName(WriteFile(dir, QStringLiteral("waiting"), "waiting"));
+        const QByteArray gone = QFile::encodeName(dir.filePath(QStringLiteral("gone")));
+        dialogs->whileBoxShows = [&] {
+            // While the error box of the first drop is up: a second drop, which waits its turn,
+            // and then a close, which arrives once the first drop's handler has ended. The close
+            // is posted as the platform delivers it, so that it surely comes first: a window
+            // manager's message through the X server may come at any time.
+            DropFilesEvent drop({waiting});
+            QCoreApplication::sendEvent(window, &drop);
+            QCoreApplication::postEvent(window->windowHandle(), new QCloseEvent);
+        };
+        Drop({gone});
+        QTRY_VERIFY(!window->isVisible());
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(servicePaths, std::vector<QByteArray>{gone});
+        QCOMPARE(dialogs->MessageBoxes().size(), size_t{1});
+    }
+
+    // A file on a file system whose server hangs: its read never returns. Closing the window
+    // cancels the digest and, when the read still has not returned a moment later, closes the
+    // window without it; the rest of the drop is skipped. The read ends with the program (here,
+    // when the file system ends).
+    void aCloseDuringAReadThatNeverReturnsClosesTheWindow() {
+        FuseMount fuse;
+        if (!fuse.Mounted()) QSKIP(fuse.Why().c_str());
+        auto returned = std::make_shared<std::atomic<bool>>(false);
+        service = [returned](const char* path, std::uint32_t options, MSIFILEHASHINFO* record,
+                             const FileHashProgress* progress) {
+            const std::error_code result = MsiGetFileHash(path, options, record, progress);
+            returned->store(true);
+            return result;
+        };
+        MakeWindow();
+        WhenProgressShows progress(window, [this](TProgressDialog*) { RequestClose(window); });
+        QTimer::singleShot(20000, window, [&fuse] { fuse.End(); });  // never hang
+        const QByteArray blocking = QByteArray::fromStdString(fuse.Path("blocking"));
+        Drop({blocking, QByteArray("/nowhere/next")});
+        QVERIFY(progress.shown);
+        QTRY_VERIFY(!window->isVisible());
+        QVERIFY(!returned->load());  // the window did not wait for the read
+        QCOMPARE(servicePaths, std::vector<QByteArray>{blocking});
+        QVERIFY(dialogs->MessageBoxes().empty());
+        fuse.End();
+        QTRY_VERIFY(returned->load());
+    }
+
+    // Out of threads (the user's process limit reached) a file cannot be digested: like any file
+    // that fails, its box names it and says why, and the rest of the drop goes on.
+    void aFileThatGetsNoThreadFailsAloneAndTheDropGoesOn() {
+        QTemporaryDir dir;
+        std::vector<QByteArray> paths;
+        for (const char* name : {"one", "two", "three"})
+            paths.push_back(QFile::encodeName(WriteFile(dir, QString::fromLatin1(name), name)));
+        {
+            const NoNewThreads limit;
+            if (!limit.Holds()) QSKIP("threads can still be started here");
+            Drop(paths);
+        }
+        const auto boxes = dialogs->MessageBoxes();
+        QCOMPARE(boxes.size(), size_t{3});
+        for (size_t i = 0; i < boxes.size(); ++i)
+            QVERIFY2(boxes[i].text.contains(QFile::decodeName(paths[i])) &&
+                         boxes[i].text.contains(QStringLiteral("Resource temporarily unavailable")),
+                     qPrintable(boxes[i].text));
+        ExpectNoDigest();
+        // With threads again, files are digested as before.
+        Drop({paths[0]});
+        ExpectDigestOf("one");
+    }
+
+    // Some file managers pass on a name that is not valid UTF-8 with U+FFFD in place of the
+    // bytes; no file has that name, and the box says why and what to do instead. A name that
+    // really holds U+FFFD is digested like any other.
+    void aDroppedNameThatLostItsBytesIsExplained_data() {
+        QTest::addColumn<bool>("realName");
+        QTest::newRow("a name the file manager changed") << false;
+        QTest::newRow("a name that holds U+FFFD") << true;
+    }
+    void aDroppedNameThatLostItsBytesIsExplained() {
+        QFETCH(bool, realName);
+        QTemporaryDir dir;
+        const QString sent = dir.filePath(QStringLiteral("caf\uFFFD.bin"));
+        if (realName) WriteFile(dir, QStringLiteral("caf\uFFFD.bin"), "replacement");
+        Drop({sent.toUtf8()});
+        if (realName) {
+            ExpectDigestOf("replacement");
+            return;
+        }
+        const auto boxes = dialogs->MessageBoxes();
+        QCOMPARE(boxes.size(), size_t{1});
+        QVERIFY2(boxes[0].text.contains(sent) &&
+                     boxes[0].text.contains(QStringLiteral("No such file or directory")) &&
+                     boxes[0].text.contains(QStringLiteral("another file manager")),
+                 qPrintable(boxes[0].text));
+    }
+
     void aDropWhileAFileIsDigestedWaitsItsTurn() {
         QTemporaryDir dir;
         const QByteArray later =
@@ -297,8 +425,9 @@ class WindowFileTest : public WindowFixture {
                        : MsiGetFileHash(path, options, record, progress);
         };
         MakeWindow();
-        QTimer::singleShot(
-            100, window, [&] { QCoreApplication::postEvent(window, new DropFilesEvent({later})); });
+        // Dropped while the first file is digested.
+        When busy([this] { return window->Busy(); },
+                  [&] { QCoreApplication::postEvent(window, new DropFilesEvent({later})); });
         WhenProgressShows progress(window, ClickCancel);
         Drop({QByteArray("/nowhere/slow.iso")});
         QVERIFY(progress.shown);
@@ -316,63 +445,52 @@ class WindowFileTest : public WindowFixture {
     }
     void aFileDraggedInDuringADigestWaitsItsTurn() {
         QFETCH(bool, ontoTheProgress);
-        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
-            QSKIP("a real drag needs a real X server");
-        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-        if (xdotool.isEmpty()) QSKIP("xdotool moves the pointer and is not installed");
+        if (const QString why = RealDrag::Unavailable(); !why.isEmpty()) QSKIP(qPrintable(why));
         QTemporaryDir dir;
         const QByteArray second = QFile::encodeName(WriteFile(dir, QStringLiteral("second"), "2"));
         const QString later = WriteFile(dir, QStringLiteral("later"), "later");
-        std::atomic<bool> release{false};
-        service = [&release](const char* path, std::uint32_t options, MSIFILEHASHINFO* record,
-                             const FileHashProgress* progress) -> std::error_code {
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        service = [release](const char* path, std::uint32_t options, MSIFILEHASHINFO* record,
+                            const FileHashProgress* progress) -> std::error_code {
             if (!QByteArray(path).endsWith("slow.iso"))
                 return MsiGetFileHash(path, options, record, progress);
             progress->report(0, std::uint64_t{1} << 30);
-            release.wait(false);
+            release->wait(false);
             record->dwData[0] = 1;
             return {};
         };
         MakeWindow();
-
-        QProcess source, pointer;
-        int sourceCode = -1;
-        connect(&source, &QProcess::readyReadStandardOutput, this, [&] {
-            if (!source.readAllStandardOutput().contains("ready")) return;
-            // The middle of the progress dialog, or a corner of the window that it leaves free.
-            const QWidget* progress = ShownProgress(window);
-            const QPoint target = ontoTheProgress && progress != nullptr
-                                      ? progress->mapToGlobal(progress->rect().center())
-                                      : window->mapToGlobal(QPoint(4, window->height() - 4));
-            const auto x = QString::number(target.x()), y = QString::number(target.y());
-            pointer.start(
-                xdotool,
-                {QStringLiteral("mousemove"), QStringLiteral("50"), QStringLiteral("50"),
-                 QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("sleep"),
-                 QStringLiteral("0.3"), QStringLiteral("mousemove"), x, y, QStringLiteral("sleep"),
-                 QStringLiteral("0.3"), QStringLiteral("mousemove"), x, y, QStringLiteral("sleep"),
-                 QStringLiteral("0.3"), QStringLiteral("mouseup"), QStringLiteral("1")});
-        });
-        const auto releaseTheFirstFile = [&release] {
-            release = true;
-            release.notify_all();
+        const auto releaseTheFirstFile = [release] {
+            release->store(true);
+            release->notify_all();
         };
-        connect(&source, &QProcess::finished, this, [&](int code) {
-            sourceCode = code;
-            releaseTheFirstFile();  // once the drag is over
+
+        std::unique_ptr<RealDrag> drag;
+        WhenProgressShows progress(window, [&](TProgressDialog*) {
+            // The middle of the progress dialog, or a corner of the window that it leaves free.
+            drag = std::make_unique<RealDrag>(QStringList{later}, [&] {
+                const QWidget* dialog = ShownProgress(window);
+                return ontoTheProgress && dialog != nullptr
+                           ? dialog->mapToGlobal(dialog->rect().center())
+                           : window->mapToGlobal(QPoint(4, window->height() - 4));
+            });
         });
-        WhenProgressShows progress(
-            window, [&](TProgressDialog*) { source.start(QStringLiteral(DRAG_SOURCE), {later}); });
+        // The first file ends once the drag is over, or after a while if it never ends.
+        QTimer ends;
+        connect(&ends, &QTimer::timeout, window, [&] {
+            if (drag && drag->Finished()) releaseTheFirstFile();
+        });
+        ends.start(20);
         QTimer::singleShot(20000, window, releaseTheFirstFile);  // never hang
         Drop({QByteArray("/nowhere/slow.iso"), second});
         QVERIFY(progress.shown);
-        QCOMPARE(sourceCode, 0);  // the window took the drop
+        QVERIFY(drag && drag->Finished());
+        QCOMPARE(drag->SourceCode(), 0);  // the window took the drop
         QTRY_COMPARE(servicePaths.size(), size_t{3});
         QCOMPARE(servicePaths,
                  (std::vector<QByteArray>{"/nowhere/slow.iso", second, QFile::encodeName(later)}));
         ExpectDigestOf("later");
         QCOMPARE(window->Hint(), later);
-        pointer.waitForFinished();
     }
 
     // While a box is up no other handler runs, not even one that a screen reader presses past
@@ -393,6 +511,7 @@ class WindowFileTest : public WindowFixture {
         };
         QSet<QWidget*> boxes;
         QString digestBehindTheBox;
+        std::unique_ptr<When> pressesCameThrough;
         QTimer watch;
         connect(&watch, &QTimer::timeout, &boxed, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -405,11 +524,13 @@ class WindowFileTest : public WindowFixture {
             press(boxed.Button5, QAccessibleActionInterface::pressAction());
             press(boxed.Button2, QAccessibleActionInterface::pressAction());
             press(boxed.CheckBox1, QAccessibleActionInterface::toggleAction());
-            // A pressed button clicks a moment later; then the box is answered.
-            QTimer::singleShot(400, box, [&, box] {
-                digestBehindTheBox = boxed.Edit1->text();
-                box->accept();
-            });
+            // A pressed button clicks a moment later, as it comes up; then the box is answered.
+            pressesCameThrough = std::make_unique<When>(
+                [&] { return !boxed.Button5->isDown() && !boxed.Button2->isDown(); },
+                [&, box] {
+                    digestBehindTheBox = boxed.Edit1->text();
+                    box->accept();
+                });
         });
         watch.start(20);
         if (boxFrom == QStringLiteral("About")) {
@@ -418,7 +539,7 @@ class WindowFileTest : public WindowFixture {
             DropFilesEvent drop({QByteArray("/nowhere/missing")});
             QCoreApplication::sendEvent(&boxed, &drop);
         }
-        QTest::qWait(300);  // room for a refused press to come through after all
+        QCoreApplication::processEvents();  // room for a refused press to come through after all
         QCOMPARE(boxes.size(), qsizetype{1});
         QCOMPARE(digestBehindTheBox, QString());
         QCOMPARE(boxed.Edit1->text(), QString());
@@ -531,10 +652,11 @@ class WindowFileTest : public WindowFixture {
         QFETCH(QString, name);
         QTemporaryDir dir;
         const QString path = WriteFile(dir, name, "markup");
-        // Slow enough for the progress dialog to show, then the real service.
-        service = [](const char* file, std::uint32_t options, MSIFILEHASHINFO* record,
-                     const FileHashProgress* progress) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        // Once the progress dialog has shown, the real service.
+        auto shown = std::make_shared<std::atomic<bool>>(false);
+        service = [shown](const char* file, std::uint32_t options, MSIFILEHASHINFO* record,
+                          const FileHashProgress* progress) {
+            shown->wait(false);
             return MsiGetFileHash(file, options, record, progress);
         };
         MakeWindow();
@@ -542,6 +664,8 @@ class WindowFileTest : public WindowFixture {
         WhenProgressShows progress(window, [&](TProgressDialog* dialog) {
             progressFormat =
                 dialog->findChild<QLabel*>(QStringLiteral("ProgressLabel"))->textFormat();
+            shown->store(true);
+            shown->notify_all();
         });
         dialogs->openAnswers = {QUrl::fromLocalFile(path)};
         window->Button1Click();

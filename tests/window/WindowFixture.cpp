@@ -2,18 +2,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WindowFixture.h"
 
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QCloseEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTextDocument>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 #include "ProgressDialog.h"
@@ -105,6 +108,16 @@ TProgressDialog* ShownProgress(QWidget* window) {
     return dialog != nullptr && dialog->isVisible() ? dialog : nullptr;
 }
 
+When::When(std::function<bool()> condition, std::function<void()> action) {
+    connect(&timer_, &QTimer::timeout, this, [this, condition, action] {
+        if (done || !condition()) return;
+        done = true;
+        timer_.stop();
+        action();
+    });
+    timer_.start(10);
+}
+
 WhenProgressShows::WhenProgressShows(QWidget* window,
                                      std::function<void(TProgressDialog*)> action) {
     connect(&timer_, &QTimer::timeout, this, [this, window, action] {
@@ -115,6 +128,70 @@ WhenProgressShows::WhenProgressShows(QWidget* window,
         action(dialog);
     });
     timer_.start(20);
+}
+
+QString RealDrag::Unavailable() {
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        return QStringLiteral("a real drag needs a real X server");
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        return QStringLiteral("xdotool moves the pointer and is not installed");
+    return {};
+}
+
+RealDrag::RealDrag(const QStringList& files, std::function<QPoint()> target) {
+    // Small moves about the target, until the drop would be taken: the first moves may come
+    // before the window under the pointer has answered the drag source.
+    connect(&mover_, &QTimer::timeout, this, [this, target, step = 0]() mutable {
+        const QPoint at = target() + QPoint(step++ % 2, 0);
+        Pointer({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+    });
+    connect(&source_, &QProcess::readyReadStandardOutput, this, [this] {
+        said_ += source_.readAllStandardOutput();
+        if (said_.contains("ready\n")) {
+            said_.replace("ready\n", "");
+            Pointer({QStringLiteral("mousemove"), QStringLiteral("50"), QStringLiteral("50"),
+                     QStringLiteral("mousedown"), QStringLiteral("1")});
+        }
+        if (said_.contains("dragging\n") && !mover_.isActive() && !released_) mover_.start(50);
+        if (said_.contains("accepted\n") && !released_) {
+            released_ = true;
+            mover_.stop();
+            Pointer({QStringLiteral("mouseup"), QStringLiteral("1")});
+        }
+    });
+    connect(&source_, &QProcess::finished, this, [this](int code) { sourceCode_ = code; });
+    source_.start(QStringLiteral(DRAG_SOURCE), files);
+}
+
+RealDrag::~RealDrag() {
+    if (!released_) Pointer({QStringLiteral("mouseup"), QStringLiteral("1")});
+    source_.waitForFinished();
+}
+
+void RealDrag::Pointer(const QStringList& arguments) {
+    QProcess::execute(QStringLiteral("xdotool"), arguments);
+}
+
+NoNewThreads::NoNewThreads() : wasRoot_(geteuid() == 0) {
+    getrlimit(RLIMIT_NPROC, &before_);
+    const rlimit none{0, before_.rlim_max};
+    setrlimit(RLIMIT_NPROC, &none);
+    constexpr uid_t kNobody = 65534;
+    if (wasRoot_ && setresuid(kNobody, kNobody, 0) != 0) qWarning("cannot turn into nobody");
+}
+
+NoNewThreads::~NoNewThreads() {
+    if (wasRoot_ && setresuid(0, 0, 0) != 0) qFatal("cannot turn back into root");
+    setrlimit(RLIMIT_NPROC, &before_);
+}
+
+bool NoNewThreads::Holds() const {
+    try {
+        std::thread([] {}).join();
+        return false;
+    } catch (const std::system_error&) {
+        return true;
+    }
 }
 
 void ClickCancel(TProgressDialog* dialog) {

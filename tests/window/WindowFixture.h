@@ -4,7 +4,11 @@
 // records the paths it is asked for, and the helpers that drive and watch it.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <QObject>
+#include <QPoint>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -57,6 +61,17 @@ class HideWatcher : public QObject {
 // The window's progress dialog while it is up, or null.
 TProgressDialog* ShownProgress(QWidget* window);
 
+// Runs `action` once, as soon as `condition` holds; the condition is looked at from the event
+// loop, every few milliseconds.
+class When : public QObject {
+  public:
+    When(std::function<bool()> condition, std::function<void()> action);
+    bool done = false;
+
+  private:
+    QTimer timer_;
+};
+
 // Runs `action` once, as soon as the progress dialog shows.
 class WhenProgressShows : public QObject {
   public:
@@ -74,6 +89,45 @@ void ClickCancel(TProgressDialog* dialog);
 QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content);
 // The same at a path of bytes: a name that is not UTF-8 cannot go through QFile.
 void WriteFileAtBytes(const QByteArray& path, const QByteArray& content);
+
+// A real drag under X11, as a person makes it: the drag source program (tests/window/DragSource)
+// offers `files`; xdotool presses the mouse on it, moves the pointer onto `target` until the
+// target accepts the drag, and releases it there. Finished() once the source has ended.
+class RealDrag : public QObject {
+  public:
+    // Empty where a real drag can be made here; otherwise why it cannot.
+    static QString Unavailable();
+    RealDrag(const QStringList& files, std::function<QPoint()> target);
+    ~RealDrag() override;
+    bool Finished() const { return sourceCode_ >= 0; }
+    // 0 when the target took the drop, 1 when it refused it.
+    int SourceCode() const { return sourceCode_; }
+
+  private:
+    void Pointer(const QStringList& arguments);
+
+    QProcess source_;
+    QTimer mover_;
+    QByteArray said_;
+    int sourceCode_ = -1;
+    bool released_ = false;
+};
+
+// While it lives, this process can start no thread: its user's process limit is reached (root,
+// which is exempt, turns into nobody meanwhile, keeping the right to turn back).
+class NoNewThreads {
+  public:
+    NoNewThreads();
+    ~NoNewThreads();
+    NoNewThreads(const NoNewThreads&) = delete;
+    NoNewThreads& operator=(const NoNewThreads&) = delete;
+    // Whether a thread really cannot start now.
+    bool Holds() const;
+
+  private:
+    rlimit before_{};
+    bool wasRoot_ = false;
+};
 
 // Each test gets a new window with new scripted dialogs and the real file-hash service, unless
 // it sets `service` and makes the window again.

@@ -170,7 +170,7 @@ class WindowTextTest : public WindowFixture {
         window->Button5Click();  // clears the path: no tooltip any more
         QHelpEvent request(QEvent::ToolTip, QPoint(2, 2), window->mapToGlobal(QPoint(2, 2)));
         QApplication::sendEvent(window->Memo1, &request);
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         QVERIFY(!QToolTip::isVisible());
     }
 
