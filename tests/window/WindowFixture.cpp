@@ -3,7 +3,6 @@
 #include "WindowFixture.h"
 
 #include <unistd.h>
-#include <xcb/xcb.h>
 
 #include <QCloseEvent>
 #include <QFile>
@@ -19,6 +18,7 @@
 #include <system_error>
 #include <thread>
 
+#include "CloseRequest.h"
 #include "ProgressDialog.h"
 #include "ReferenceMD5.h"
 
@@ -69,26 +69,7 @@ void RequestClose(QWidget* widget) {
         return;
     }
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11->connection();
-    auto atom = [connection](const char* name) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection,
-            xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-            nullptr);
-        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-        std::free(reply);
-        return value;
-    };
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = static_cast<xcb_window_t>(widget->winId());
-    message.type = atom("WM_PROTOCOLS");
-    message.data.data32[0] = atom("WM_DELETE_WINDOW");
-    message.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection, 0, message.window, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&message));
-    xcb_flush(connection);
+    SendCloseRequest(x11->connection(), static_cast<xcb_window_t>(widget->winId()));
 }
 
 HideWatcher::HideWatcher(QWidget* window, const std::atomic<bool>* returned) : returned_(returned) {

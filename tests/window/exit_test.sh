@@ -9,11 +9,25 @@
 #     would never show; -reverse would mirror the layout, so Exit would not be where it is.
 #   exit_test.sh PROGRAM --gtk-dialog  with GTK's platform theme: Select File first shows GTK's
 #     own file chooser, which must carry the title "Open" (GTK gives it none); Esc closes it.
+#   exit_test.sh PROGRAM --stuck-read FUSE_FILES DRAG_SOURCE CLOSE_REQUEST
+#     a file whose read never returns (on a FUSE file system that takes no more requests) is
+#     dragged onto the window; then the window is closed as a window manager closes it, and the
+#     program must end, with code 0, a moment later.
 set -u
 program=$1
 mode=${2:-}
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+fuse=""
+cleanup() {
+    if [ -n "$fuse" ]; then
+        kill -CONT "$fuse" 2>/dev/null
+        kill -KILL "$fuse" 2>/dev/null
+        wait "$fuse" 2>/dev/null
+        umount -l "$scratch/fuse" 2>/dev/null || fusermount3 -uz "$scratch/fuse" 2>/dev/null
+    fi
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
 options=()
 if [ "$mode" = --qt-options ]; then
     mkfifo "$scratch/style.qss"
@@ -21,6 +35,24 @@ if [ "$mode" = --qt-options ]; then
 fi
 if [ "$mode" = --gtk-dialog ]; then
     export QT_QPA_PLATFORMTHEME=gtk3 NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
+fi
+if [ "$mode" = --stuck-read ]; then
+    export DRAG_SOURCE=$4 CLOSE_REQUEST=$5 STUCK_FILE=$scratch/fuse/blocking SAID=$scratch/said
+    mkdir "$scratch/fuse"
+    "$3" "$scratch/fuse" &
+    fuse=$!
+    for _ in $(seq 200); do
+        [ "$(stat -c %d "$scratch/fuse")" != "$(stat -c %d "$scratch")" ] && break
+        kill -0 "$fuse" 2>/dev/null || break
+        sleep 0.05
+    done
+    if [ "$(stat -c %d "$scratch/fuse")" = "$(stat -c %d "$scratch")" ]; then
+        echo "skipped: no FUSE file system can be mounted here"
+        exit 77
+    fi
+    # It takes no more requests: a read of its files waits in the kernel, where a program that
+    # ends is still let go (a request that the file system has taken holds its program).
+    kill -STOP "$fuse"
 fi
 export QT_QPA_PLATFORM=xcb MODE=$mode
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
@@ -44,6 +76,44 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
         if [ "$title" != Open ]; then kill $pid; exit 1; fi
         xdotool key --window "$chooser" Escape
         sleep 0.5
+    fi
+    if [ "$MODE" = --stuck-read ]; then
+        said() { grep -qx "$1" "$SAID"; }
+        until_said() {  # LINE [COMMAND...]: runs COMMAND every 50 ms until the source says LINE
+            local line=$1
+            shift
+            for _ in $(seq 200); do said "$line" && return 0; "$@"; sleep 0.05; done
+            echo "the drag source never said \"$line\""
+            return 1
+        }
+        "$DRAG_SOURCE" "$STUCK_FILE" >"$SAID" &
+        source=$!
+        until_said ready true || exit 1
+        xdotool mousemove 50 50 mousedown 1
+        until_said dragging true || exit 1
+        eval "$(xdotool getwindowgeometry --shell "$window")"
+        step=0
+        move() { step=$((1 - step)); xdotool mousemove $((X + 150 + step)) $((Y + 60)); }
+        until_said accepted move || exit 1
+        xdotool mouseup 1
+        wait $source || { echo "the window refused the drop"; kill $pid; exit 1; }
+        # The digest has begun once its progress dialog shows beside the window.
+        for _ in $(seq 100); do
+            [ "$(xdotool search --onlyvisible --name "^Veritab\$" | wc -l)" -ge 2 ] && break
+            sleep 0.1
+        done
+        echo "closing the window while its read waits"
+        "$CLOSE_REQUEST" "$window"
+        for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+        if kill -0 $pid 2>/dev/null; then
+            echo "still running 10 seconds after the close"
+            kill -KILL $pid
+            exit 1
+        fi
+        wait $pid
+        code=$?
+        echo "Veritab exited with code $code"
+        exit $code
     fi
     xdotool mousemove --window "$window" 253 148 click 1   # the Exit button
     for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
