@@ -9,9 +9,7 @@
 #include "Strings.h"
 
 QString ApplicationTitle(const QString& executablePath) {
-    QString name = QFileInfo(executablePath).fileName();
-    const qsizetype dot = name.indexOf(QLatin1Char('.'));
-    if (dot >= 0) name.truncate(dot);
+    QString name = QFileInfo(executablePath).baseName();  // cut at its first "."
     if (name.size() > 1) name = name.left(1) + AsciiLower(name.mid(1));
     return name;
 }
