@@ -12,12 +12,8 @@
 
 #include "MD5Internal.h"
 
-// a + word + constant, held as one value: otherwise compilers fold the constant into a later
-// addition that waits for b (a three-input LEA, or the sum reordered), a cycle or two more per
-// step. The empty asm does nothing but hide the value's origin.
-#define SUM_OFF_CHAIN(a, i, t)                 \
-    a += LoadLittle32(blocks + 4 * (i)) + (t); \
-    asm("" : "+r"(a))
+// a + word + constant: none of it waits for b.
+#define SUM_OFF_CHAIN(a, i, t) a += LoadLittle32(blocks + 4 * (i)) + (t)
 
 // F(b, c, d) = (b & c) | (~b & d), computed as d ^ (b & (c ^ d)): c ^ d is ready early.
 #define STEP_F(a, b, c, d, i, t, s) \
