@@ -169,9 +169,7 @@ void TOstrelveritab::Button5Click() {
     SetHint(QString());
     ClearDigest();
 
-    // The raw text keeps every character as typed: plain text would turn no-break spaces into
-    // spaces.
-    ShowDigest(DigestOfText(Memo2->document()->toRawText()));
+    ShowDigest(DigestOfDocument(*Memo2->document()));
 }
 
 void TOstrelveritab::Button1Click() {

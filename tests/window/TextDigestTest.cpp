@@ -1,8 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Veritab developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The text digest on plain strings: UTF-8, CR LF for the line separators, U+FFFD for a lone
-// surrogate, and the same digest wherever the text's pieces happen to end.
+// surrogate, and the same digest wherever the text's pieces happen to end; and on a text box's
+// document, a paragraph at a time.
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include "ReferenceMD5.h"
 #include "TextDigest.h"
@@ -92,7 +95,33 @@ class TextDigestTest : public QObject {
         QFETCH(QString, text);
         QCOMPARE(Hex(DigestOfText(text)), ReferenceHex(ExpectedBytes(text)));
     }
+
+    // A text box's document, read a paragraph at a time, gives the digest of its whole text.
+    void aDocumentIsDigestedAsItsWholeText_data() {
+        QTest::addColumn<QStringList>("paragraphs");
+        QTest::newRow("one empty paragraph") << QStringList{QString()};
+        QTest::newRow("several, some empty")
+            << QStringList{QStringLiteral("a"), QString(), QStringLiteral("b"), QString()};
+        QTest::newRow("line separators inside a paragraph")
+            << QStringList{QStringLiteral("a\u2028b\u2028"), QStringLiteral("c")};
+        QTest::newRow("no-break spaces and characters beyond the BMP")
+            << QStringList{QStringLiteral("\u00a0x\u00a0"), QString(kHigh) + kLow};
+        QTest::newRow("a paragraph longer than a piece, a pair across the edge") << QStringList{
+            QString((16 << 10) - 1, QLatin1Char('x')) + kHigh + kLow, QStringLiteral("end")};
+    }
+    void aDocumentIsDigestedAsItsWholeText() {
+        QFETCH(QStringList, paragraphs);
+        QTextDocument document;
+        QTextCursor cursor(&document);
+        for (qsizetype i = 0; i < paragraphs.size(); ++i) {
+            if (i > 0) cursor.insertBlock();
+            cursor.insertText(paragraphs[i]);
+        }
+        QCOMPARE(document.blockCount(), paragraphs.size());
+        QCOMPARE(Hex(DigestOfDocument(document)),
+                 ReferenceHex(ExpectedBytes(paragraphs.join(QChar(QChar::ParagraphSeparator)))));
+    }
 };
 
-QTEST_GUILESS_MAIN(TextDigestTest)
+QTEST_MAIN(TextDigestTest)
 #include "TextDigestTest.moc"
