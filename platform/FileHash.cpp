@@ -15,13 +15,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <span>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -122,40 +121,21 @@ bool SameSizeAndModificationTime(const struct stat& a, const struct stat& b) {
            a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-// The mount point of the file system that holds the open file, as this process's mount table
-// writes it, or "" where that cannot be told.
-std::string MountPointOf(int fd) {
-    struct statx info {};
-    if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &info) != 0 ||
-        (info.stx_mask & STATX_MNT_ID) == 0)
-        return {};
-    std::ifstream table("/proc/self/mountinfo");
-    std::string line;
-    while (std::getline(table, line)) {
-        // "36 35 98:0 /mnt1 /mnt2 rw,noatime ...": mount ID, parent ID, device, root, mount point.
-        std::istringstream fields(line);
-        std::uint64_t id = 0;
-        std::string parent, device, root, mountPoint;
-        if (fields >> id >> parent >> device >> root >> mountPoint && id == info.stx_mnt_id)
-            return mountPoint;
-    }
-    return {};
-}
-
-bool IsAtOrUnder(const std::string& path, const std::string& folder) {
-    return path == folder || path.starts_with(folder + '/');
-}
-
-// Files made up as they are read: all of /proc and /sys, whatever file system is mounted there
-// (in a container, lxcfs mounts FUSE files over /proc/cpuinfo and others, which look like that),
-// and proc and sysfs wherever else they are mounted (in a chroot, say).
+// Files made up as they are read: proc and sysfs wherever they are mounted (in a chroot, say),
+// and all of /proc and /sys, whatever file system is mounted there (cgroup, debugfs and tracefs
+// under /sys; in a container, lxcfs's FUSE files over /proc/cpuinfo and others). Where the open
+// file lies is the path the kernel gives it through the mounts it was opened by.
 bool IsPseudoFile(int fd) {
     struct statfs where {};
     if (::fstatfs(fd, &where) == 0 &&
         (where.f_type == PROC_SUPER_MAGIC || where.f_type == SYSFS_MAGIC))
         return true;
-    const std::string mountPoint = MountPointOf(fd);
-    return IsAtOrUnder(mountPoint, "/proc") || IsAtOrUnder(mountPoint, "/sys");
+    // Only the path's start matters, and a truncated answer gives it.
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    char start[6];
+    const ssize_t length = ::readlink(link.c_str(), start, sizeof start);
+    const std::string_view path(start, length > 0 ? static_cast<std::size_t>(length) : 0);
+    return path.starts_with("/proc/") || path.starts_with("/sys/");
 }
 
 // Whether the bytes read are the file's, judged at three moments: at the open, after each block,
