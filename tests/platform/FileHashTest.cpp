@@ -89,6 +89,12 @@ MSIFILEHASHINFO NewRecord() {
     return MSIFILEHASHINFO{sizeof(MSIFILEHASHINFO), {0, 0, 0, 0}};
 }
 
+// The name of a case of a table crossed with file sizes: "TruncatedToHalf_8192KiB".
+const auto NameAndSize = [](const auto& info) {
+    return std::string(std::get<0>(info.param).name) + "_" +
+           std::to_string(std::get<1>(info.param) >> 10) + "KiB";
+};
+
 struct ContentCase {
     const char* name;
     std::size_t length;
@@ -384,10 +390,7 @@ TEST_P(FileHashWhileChanging, GivesNoDigestOfAFileThatChanged) {
 INSTANTIATE_TEST_SUITE_P(Changes, FileHashWhileChanging,
                          testing::Combine(testing::ValuesIn(kChanges),
                                           testing::ValuesIn(kChangingSizes)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    std::to_string(std::get<1>(info.param) >> 10) + "KiB";
-                         });
+                         NameAndSize);
 
 // A file created empty and written to as it is read (a download, a log) is no pseudo-file: it
 // gets no digest, even when it is emptied again before the end; and reading stops at the first
@@ -474,10 +477,7 @@ TEST_P(FileHashReadFault, GivesTheDigestOrTheReadsError) {
 INSTANTIATE_TEST_SUITE_P(Faults, FileHashReadFault,
                          testing::Combine(testing::ValuesIn(kReadFaults),
                                           testing::ValuesIn(kFaultSizes)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    std::to_string(std::get<1>(info.param) >> 10) + "KiB";
-                         });
+                         NameAndSize);
 
 // Pseudo-files give a size (0 for /proc, a page for /sys) that is not their content's length,
 // and times that may move on every look; they are digested as they read.
