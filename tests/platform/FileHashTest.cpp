@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -195,6 +197,47 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FileHashRefuses,
                                          Refusal{"socket", Error(FileHashError::IsSocket)},
                                          Refusal{"brokenlink", Errno(ENOENT)}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Another program swaps the file's name with a device node or a FIFO over and over (rename with
+// RENAME_EXCHANGE, as the owner of a shared folder can), so that the name leads to one or the
+// other at any moment. Whatever it leads to when the service looks, only a regular file may be
+// opened: opening a device can have effects of its own. An open of the other node shows as
+// IN_OPEN on its inode.
+class FileHashSwappedName : public testing::TestWithParam<const char*> {};
+
+TEST_P(FileHashSwappedName, OpensNothingButARegularFile) {
+    const std::string kind = GetParam();
+    TempDir dir;
+    const std::string path = Write(dir.Path("file"), RandomBytes(4096));
+    const std::string other = dir.Path("other");
+    const int made = kind == "device" ? mknod(other.c_str(), S_IFCHR | 0600, makedev(1, 3))
+                                      : mkfifo(other.c_str(), 0600);
+    if (made != 0 && errno == EPERM) GTEST_SKIP() << "no device node can be made here";
+    ASSERT_EQ(made, 0) << std::strerror(errno);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0) << std::strerror(errno);
+    ASSERT_GE(inotify_add_watch(watch, other.c_str(), IN_OPEN), 0) << std::strerror(errno);
+
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop) renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+    });
+    for (int i = 0; i < 5000; ++i) {
+        MSIFILEHASHINFO record = NewRecord();
+        MsiGetFileHash(path.c_str(), 0, &record);
+    }
+    stop = true;
+    swapper.join();
+
+    // Any event at all is an open (inotify merges repeated ones into one).
+    alignas(inotify_event) char events[4096];
+    const bool opened = read(watch, events, sizeof events) > 0;
+    close(watch);
+    EXPECT_FALSE(opened) << "the " << kind << " was opened";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FileHashSwappedName, testing::Values("device", "fifo"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST(FileHash, ErrorTextsUseTheSystemsWords) {
     EXPECT_EQ(Errno(ENOENT).message(), "No such file or directory");

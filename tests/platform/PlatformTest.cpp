@@ -92,6 +92,13 @@ class PlatformTest : public QObject {
             << QByteArray("file:///tmp/5%a") << Paths{"/tmp/5%a"};
         QTest::newRow("an encoded % beside a bare one")
             << QByteArray("file:///tmp/%25%2") << Paths{"/tmp/%%2"};
+        // The same programs send the other characters of a name as they are: a "#" is part of
+        // the name (a file's address has no fragment), and so are blanks at its end.
+        QTest::newRow("a # in a name that comes unencoded")
+            << QByteArray("file:///tmp/report#1.txt\r\n") << Paths{"/tmp/report#1.txt"};
+        QTest::newRow("a blank at the end of a name that comes unencoded")
+            << QByteArray("file:///tmp/notes \r\nfile:///tmp/tab\t\r\n")
+            << Paths{"/tmp/notes ", "/tmp/tab\t"};
     }
     void uriListToLocalPaths() {
         QFETCH(QByteArray, uriList);
