@@ -93,16 +93,24 @@ class FileDescriptor {
 
 // Opens the regular file at `path` for reading, and gives its status. Nothing else is opened:
 // opening a device can have effects of its own, and a FIFO opened for reading waits for a
-// writer. O_NONBLOCK, so that a file swapped for a FIFO after the first look cannot block the
-// open either; but then an open that must wait for another program to give up its lease on the
-// file (Samba's oplocks, NFS delegations) fails with EWOULDBLOCK while the kernel asks for the
-// lease, and is tried again until it is given up or the kernel takes it back.
+// writer. So the name is looked up once, into a descriptor that opens nothing (O_PATH), and only
+// once that is known to be a regular file is the file itself opened, through /proc/self/fd,
+// which reopens that very file without looking the name up again: a name swapped for a device
+// or a FIFO in between changes nothing. (Without /proc the name is opened again, O_NONBLOCK so
+// that a FIFO at least cannot block the open.) An open that must wait for another program to
+// give up its lease on the file (Samba's oplocks, NFS delegations) fails with EWOULDBLOCK while
+// the kernel asks for the lease, and is tried again until it is given up or taken back.
 std::error_code OpenRegularFile(const char* path, const std::atomic<bool>* cancel,
                                 FileDescriptor& file, struct stat& info) {
-    if (::stat(path, &info) != 0) return LastSystemError();
+    FileDescriptor found;
+    found.Reset(::open(path, O_PATH | O_CLOEXEC));
+    if (found.get() < 0) return LastSystemError();
+    if (::fstat(found.get(), &info) != 0) return LastSystemError();
     if (std::error_code refused = RefuseUnlessRegular(info)) return refused;
+    const std::string reopen = "/proc/self/fd/" + std::to_string(found.get());
+    const char* name = ::access(reopen.c_str(), F_OK) == 0 ? reopen.c_str() : path;
     for (;;) {
-        file.Reset(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        file.Reset(::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
         if (file.get() >= 0) break;
         if (errno != EWOULDBLOCK) return LastSystemError();
         if (IsCancelled(cancel)) return FileHashError::Cancelled;

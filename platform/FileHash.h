@@ -61,7 +61,8 @@ using ReadFunction = std::function<ssize_t(int fd, void* into, std::size_t size)
 //   content, so they are digested as they read.
 // A change that moves neither size nor modification time cannot be told from here: a rewrite
 // that keeps both (touch -r; file systems whose times count whole seconds, such as FAT, exFAT
-// or ext4 with 128-byte inodes), or a store through another program's shared mapping.
+// or ext4 with 128-byte inodes), a store through another program's shared mapping, or a single
+// write already under way at the open (its time is set as it starts, before its bytes land).
 // `read` reads the file's blocks; ::read unless a test stands in for it.
 std::error_code DigestFile(const char* path, const FileHashProgress* progress,
                            const ReadFunction& read, MD5Digest& digest);

@@ -104,11 +104,9 @@ std::optional<QByteArray> LocalPathOfEntry(QByteArrayView entry) {
     const QByteArrayView host = rest.first(slash);
     if (!host.isEmpty() && qstrnicmp(host.data(), host.size(), "localhost") != 0)
         return std::nullopt;
-    rest = rest.sliced(slash);
-    const qsizetype fragment = rest.indexOf('#');  // not part of the path
-    if (fragment >= 0) rest.truncate(fragment);
-    // Bytes, not text: a name that is not valid UTF-8 keeps its bytes.
-    QByteArray path = PercentDecoded(rest);
+    // Bytes, not text: a name that is not valid UTF-8 keeps its bytes. A file's address has no
+    // fragment: a "#" that comes unencoded is part of the name.
+    QByteArray path = PercentDecoded(rest.sliced(slash));
     if (path.contains('\0')) return std::nullopt;
     return path;
 }
@@ -117,8 +115,9 @@ std::optional<QByteArray> LocalPathOfEntry(QByteArrayView entry) {
 
 DroppedFiles LocalPathsFromUriList(const QByteArray& uriList) {
     DroppedFiles paths;
-    for (const QByteArray& line : uriList.split('\n')) {
-        const QByteArray entry = line.trimmed();
+    for (QByteArray entry : uriList.split('\n')) {
+        // Lines end with CR LF; blanks that come unencoded are part of the name.
+        if (entry.endsWith('\r')) entry.chop(1);
         if (entry.isEmpty() || entry.startsWith('#')) continue;
         if (std::optional<QByteArray> path = LocalPathOfEntry(entry)) paths.push_back(*path);
     }
