@@ -50,12 +50,16 @@ mirror=$(archive_uris | awk '$1 == "main" { print $2; exit }')
 security=$(archive_uris | awk '$1 == "security" { print $2; exit }')
 [ -n "$mirror" ] || { echo "No Debian archive found in apt's sources" >&2; exit 1; }
 sources=("deb $mirror $suite main")
+options=()
 case $suite in
-    # Released: its updates and security archive too. Testing has neither.
+    # Released: its updates and security archive too.
     trixie | bookworm | bullseye)
         sources+=("deb $mirror $suite-updates main")
         [ -z "$security" ] || sources+=("deb $security $suite-security main")
         ;;
+    # Testing: a mirror that is not kept up to the day serves its Release file past the date
+    # until which it is valid, and apt refuses that. Its signature is still checked.
+    *) options+=(--aptopt='Acquire::Check-Valid-Until "false"') ;;
 esac
 
 # The bare root, kept between runs and made anew after a week.
@@ -63,9 +67,10 @@ mkdir -p "$cache"
 bare=$cache/$suite.tar
 if [ -z "$(find "$bare" -mtime -7 2>/dev/null)" ]; then
     echo "== Making a bare Debian $suite root from $mirror"
-    mmdebstrap --quiet --variant=minbase --include=sudo,git,ca-certificates "$suite" "$bare.new" \
-        "${sources[@]}"
-    mv "$bare.new" "$bare"
+    rm -f "$cache/$suite.new.tar"
+    mmdebstrap --quiet --variant=minbase --include=sudo,git,ca-certificates "${options[@]}" \
+        "$suite" "$cache/$suite.new.tar" "${sources[@]}"
+    mv "$cache/$suite.new.tar" "$bare"
 fi
 
 root=$(mktemp -d /var/tmp/veritab-$suite.XXXXXX)
