@@ -82,6 +82,11 @@ mounts_in_root() {
 cleanup() {
     local status=$? target
     set +e
+    # Whatever the tests left running in the root (started here, in the chroot) ends first.
+    local proc
+    for proc in /proc/[0-9]*; do
+        [ "$(readlink "$proc/root" 2>/dev/null)" = "$root" ] && kill -KILL "${proc#/proc/}" 2>/dev/null
+    done
     # A lazy unmount where a process that the tests left behind still holds the mount.
     for target in $(mounts_in_root); do umount "$target" 2>/dev/null || umount -l "$target"; done
     if [ -n "$(mounts_in_root)" ]; then
@@ -99,7 +104,7 @@ tar -xf "$bare" -C "$root"
 mount -t proc proc "$root/proc"
 mount --bind /sys "$root/sys"
 mount --bind /dev "$root/dev"
-mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts "$root/dev/pts"
+mount --bind /dev/pts "$root/dev/pts"
 mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
 cp /etc/resolv.conf /etc/hosts "$root/etc/"  # names as here: the archive, this machine
 
