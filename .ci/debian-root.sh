@@ -71,6 +71,7 @@ if [ -z "$(find "$bare" -mtime -7 2>/dev/null)" ]; then
     mmdebstrap --quiet --variant=minbase --include=sudo,git,ca-certificates "${options[@]}" \
         "$suite" "$cache/$suite.new.tar" "${sources[@]}"
     mv "$cache/$suite.new.tar" "$bare"
+    echo "Made in $SECONDS s"
 fi
 
 root=$(mktemp -d /var/tmp/veritab-$suite.XXXXXX)
