@@ -4,9 +4,11 @@
 # Packages come from apt-get, as root or through sudo; nothing is installed twice.
 
 RUN_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-dejavu-core)
-TEST_PACKAGES=(libgtest-dev libssl-dev libxcb1-dev xvfb xauth xdotool clang libclang-rt-14-dev clang-format
-               desktop-file-utils appstream openssl coreutils reuse lintian man-db dpkg-dev
-               qt6-gtk-platformtheme libfuse3-dev fuse3 pkgconf)
+# Names that Debian 12 and Debian 13 both have: the versionless ones (libclang-rt-dev, clang,
+# clang-format) follow each release's own clang. FUSE: the tests' own file system.
+TEST_PACKAGES=(git libgtest-dev libssl-dev libxcb1-dev xvfb xauth xdotool clang libclang-rt-dev
+               clang-format desktop-file-utils appstream openssl coreutils reuse lintian man-db
+               dpkg-dev qt6-gtk-platformtheme libfuse3-dev fuse3 pkgconf)
 
 ensure_packages() {
     local missing=()

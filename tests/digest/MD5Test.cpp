@@ -20,22 +20,102 @@ namespace {
 // While positive, that many more calls of operator new fail, so that the text's fallback can be
 // seen. Every other allocation of the test program goes through to malloc.
 int failingAllocations = 0;
+
+bool NextAllocationFails() {
+    if (failingAllocations <= 0) return false;
+    --failingAllocations;
+    return true;
+}
+
+void* Allocate(std::size_t size) noexcept {
+    if (NextAllocationFails()) return nullptr;
+    return std::malloc(size == 0 ? 1 : size);
+}
+
+void* AllocateAligned(std::size_t size, std::align_val_t alignment) noexcept {
+    if (NextAllocationFails()) return nullptr;
+    void* memory = nullptr;
+    const auto bytes = static_cast<std::size_t>(alignment);
+    return posix_memalign(&memory, bytes < sizeof(void*) ? sizeof(void*) : bytes,
+                          size == 0 ? 1 : size) == 0
+               ? memory
+               : nullptr;
+}
 }  // namespace
 
-// Out of line, like the two below: gcc would otherwise see memory from malloc reach operator
-// delete, or free() meet memory from operator new, and warn of a mismatch.
+// Every form of operator new and delete is replaced, so that whatever form GoogleTest or the
+// standard library uses (nothrow, array, sized, aligned), memory from one of them always meets
+// its own counterpart: under AddressSanitizer a form left out would be the sanitizer's, and
+// memory from its new reaching free() here is reported as a mismatch. Out of line: gcc would
+// otherwise see memory from malloc reach operator delete, or free() meet memory from operator
+// new, and warn of a mismatch.
 [[gnu::noinline]] void* operator new(std::size_t size) {
-    if (failingAllocations > 0) {
-        --failingAllocations;
-        throw std::bad_alloc();
-    }
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+    if (void* memory = Allocate(size)) return memory;
     throw std::bad_alloc();
 }
+[[gnu::noinline]] void* operator new[](std::size_t size) {
+    if (void* memory = Allocate(size)) return memory;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return Allocate(size);
+}
+[[gnu::noinline]] void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return Allocate(size);
+}
+[[gnu::noinline]] void* operator new(std::size_t size, std::align_val_t alignment) {
+    if (void* memory = AllocateAligned(size, alignment)) return memory;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void* operator new[](std::size_t size, std::align_val_t alignment) {
+    if (void* memory = AllocateAligned(size, alignment)) return memory;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void* operator new(std::size_t size, std::align_val_t alignment,
+                                     const std::nothrow_t&) noexcept {
+    return AllocateAligned(size, alignment);
+}
+[[gnu::noinline]] void* operator new[](std::size_t size, std::align_val_t alignment,
+                                       const std::nothrow_t&) noexcept {
+    return AllocateAligned(size, alignment);
+}
+
 [[gnu::noinline]] void operator delete(void* memory) noexcept {
     std::free(memory);
 }
+[[gnu::noinline]] void operator delete[](void* memory) noexcept {
+    std::free(memory);
+}
 [[gnu::noinline]] void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+[[gnu::noinline]] void operator delete[](void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+[[gnu::noinline]] void operator delete(void* memory, const std::nothrow_t&) noexcept {
+    std::free(memory);
+}
+[[gnu::noinline]] void operator delete[](void* memory, const std::nothrow_t&) noexcept {
+    std::free(memory);
+}
+[[gnu::noinline]] void operator delete(void* memory, std::align_val_t) noexcept {
+    std::free(memory);
+}
+[[gnu::noinline]] void operator delete[](void* memory, std::align_val_t) noexcept {
+    std::free(memory);
+}
+[[gnu::noinline]] void operator delete(void* memory, std::size_t, std::align_val_t) noexcept {
+    std::free(memory);
+}
+[[gnu::noinline]] void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept {
+    std::free(memory);
+}
+[[gnu::noinline]] void operator delete(void* memory, std::align_val_t,
+                                       const std::nothrow_t&) noexcept {
+    std::free(memory);
+}
+[[gnu::noinline]] void operator delete[](void* memory, std::align_val_t,
+                                         const std::nothrow_t&) noexcept {
     std::free(memory);
 }
 
