@@ -45,7 +45,7 @@ bool TOpenDialog::Execute() {
 }
 
 bool NameLostItsBytes(const QByteArray& path) {
-    struct stat info {};
+    struct stat info = {};
     return path.contains("\xEF\xBF\xBD") && ::stat(path.constData(), &info) != 0 && errno == ENOENT;
 }
 

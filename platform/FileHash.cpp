@@ -134,7 +134,7 @@ bool SameSizeAndModificationTime(const struct stat& a, const struct stat& b) {
 // under /sys; in a container, lxcfs's FUSE files over /proc/cpuinfo and others). Where the open
 // file lies is the path the kernel gives it through the mounts it was opened by.
 bool IsPseudoFile(int fd) {
-    struct statfs where {};
+    struct statfs where = {};
     if (::fstatfs(fd, &where) == 0 &&
         (where.f_type == PROC_SUPER_MAGIC || where.f_type == SYSFS_MAGIC))
         return true;
@@ -167,7 +167,7 @@ class ChangeRule {
     // and a name that does not now lead to another file.
     std::error_code AtEnd(int fd, const char* path, std::uint64_t bytesRead) const {
         if (pseudo_) return {};
-        struct stat now {};
+        struct stat now = {};
         if (::fstat(fd, &now) != 0) return LastSystemError();
         if (bytesRead != Size() || !SameSizeAndModificationTime(opened_, now))
             return FileHashError::Changed;
@@ -380,7 +380,7 @@ std::error_code DigestFile(const char* path, const FileHashProgress* progress,
                            const ReadFunction& read, MD5Digest& digest) {
     const std::atomic<bool>* cancel = progress ? progress->cancel : nullptr;
     FileDescriptor file;
-    struct stat opened {};
+    struct stat opened = {};
     if (std::error_code error = OpenRegularFile(path, cancel, file, opened)) return error;
     const ChangeRule rule(file.get(), opened);
 

@@ -20,7 +20,7 @@ extern char** environ;
 namespace {
 
 bool IsMountedOn(const std::string& folder, dev_t parentDevice) {
-    struct stat info {};
+    struct stat info = {};
     return ::stat(folder.c_str(), &info) == 0 && info.st_dev != parentDevice;
 }
 
@@ -41,7 +41,7 @@ FuseMount::FuseMount() {
         return;
     }
     folder_ = name;
-    struct stat parent {};
+    struct stat parent = {};
     ::stat("/tmp", &parent);
     char program[] = FUSE_FILES;
     char* argv[] = {program, folder_.data(), nullptr};

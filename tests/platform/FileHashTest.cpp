@@ -326,6 +326,7 @@ struct Change {
 
 constexpr std::size_t kChangingSizes[] = {8u << 20, 512u << 10};
 constexpr timespec kPast{946684800, 123456789};  // 2000-01-01, so that "now" is another time
+constexpr timespec kPastAndASecond{kPast.tv_sec + 1, 0};
 
 int SetModificationTime(const std::string& path, timespec when) {
     const timespec times[2] = {{0, UTIME_OMIT}, when};
@@ -352,9 +353,7 @@ const Change kChanges[] = {
      },
      Error(FileHashError::Changed)},
     {"ModificationTimeMoved",
-     [](const std::string& p, off_t) {
-         return SetModificationTime(p, {kPast.tv_sec + 1, 0});
-     },
+     [](const std::string& p, off_t) { return SetModificationTime(p, kPastAndASecond); },
      Error(FileHashError::Changed)},
     // An editor's save: a new file, here with the very same bytes, renamed over the old name.
     // Only the name tells: it now leads to another file.
@@ -370,7 +369,7 @@ const Change kChanges[] = {
      {}},
     {"ChmodToTheSameMode",
      [](const std::string& p, off_t) {
-         struct stat info {};
+         struct stat info = {};
          if (stat(p.c_str(), &info) != 0) return -1;
          return chmod(p.c_str(), info.st_mode & 07777);
      },
@@ -654,7 +653,7 @@ TEST_P(FileHashProcFile, IsDigestedAsItReadsToANormalUser) {
     const int result = RunAsNormalUser([&] {
         std::ifstream direct(path, std::ios::binary);
         const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(direct), {}};
-        struct stat info {};
+        struct stat info = {};
         if (stat(path.c_str(), &info) != 0 ||
             static_cast<std::size_t>(info.st_size) == bytes.size())
             return kSizeIsItsLength;
@@ -725,8 +724,8 @@ TEST_P(FileHashUnderALease, WaitsUntilItIsGivenUpOrCancelled) {
     const auto bytes = RandomBytes(5000);
     const std::string path = Write(dir.Path("shared"), bytes);
     // The kernel asks for the lease with SIGIO, which would end this program.
-    struct sigaction ignore {
-    }, before{};
+    struct sigaction ignore = {};
+    struct sigaction before = {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGIO, &ignore, &before);
     const int holder = open(path.c_str(), O_RDONLY);

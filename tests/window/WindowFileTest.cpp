@@ -3,6 +3,8 @@
 // File digests through the window: Select File and drops, errors, the progress dialog and
 // Cancel, closing during a digest, drops that wait their turn, and real drags from another
 // program.
+#include <unistd.h>
+
 #include <QAccessible>
 #include <QCloseEvent>
 #include <QFile>

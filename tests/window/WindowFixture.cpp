@@ -140,7 +140,11 @@ RealDrag::RealDrag(const QStringList& files, std::function<QPoint()> target) {
             Pointer({QStringLiteral("mouseup"), QStringLiteral("1")});
         }
     });
-    connect(&source_, &QProcess::finished, this, [this](int code) { sourceCode_ = code; });
+    connect(&source_, &QProcess::finished, this, [this](int code) {
+        sourceCode_ = code;
+        // A sanitizer's report in the source, say: otherwise only its exit code would show.
+        if (code != 0) qWarning("drag source: %s", source_.readAllStandardError().constData());
+    });
     source_.start(QStringLiteral(DRAG_SOURCE), files);
 }
 
