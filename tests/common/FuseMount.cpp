@@ -31,10 +31,6 @@ FuseMount::FuseMount() {
     why_ = "the FUSE file system of the tests was not built (libfuse3-dev is missing)";
     return;
 #else
-    if (::access("/dev/fuse", R_OK | W_OK) != 0) {
-        why_ = std::string("no FUSE here: /dev/fuse: ") + std::strerror(errno);
-        return;
-    }
     char name[] = "/tmp/veritab-fuse-XXXXXX";
     if (::mkdtemp(name) == nullptr) {
         why_ = std::string("mkdtemp: ") + std::strerror(errno);
