@@ -6,7 +6,8 @@
 RUN_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-dejavu-core)
 TEST_PACKAGES=(libgtest-dev libssl-dev libxcb1-dev xvfb xauth xdotool clang libclang-rt-14-dev clang-format
                desktop-file-utils appstream openssl coreutils reuse lintian man-db dpkg-dev
-               qt6-gtk-platformtheme)
+               qt6-gtk-platformtheme
+               sway wtype grim qt6-wayland libwayland-dev)
 
 ensure_packages() {
     local missing=()
