@@ -4,9 +4,11 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <algorithm>
@@ -82,6 +84,13 @@ bool Command(const QWidget* window, const QString& command) {
 }
 
 }  // namespace
+
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content) {
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write the test file");
+    file.write(content);
+    return file.fileName();
+}
 
 QString Helper(const QString& name) {
     return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
@@ -217,4 +226,30 @@ bool Pointer::Drag(QPoint from, QPoint to) {
     if (!Move(to + QPoint(1, 1))) return false;
     QTest::qWait(300);
     return Release();
+}
+
+DragSource::DragSource(const QStringList& files) {
+    QProcessEnvironment environment = HelperEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    process_.setProcessEnvironment(environment);
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(Helper(QStringLiteral("drag_source")), files);
+}
+
+DragSource::~DragSource() {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.kill();
+    process_.waitForFinished();
+}
+
+QPoint DragSource::Grip() {
+    if (!process_.waitForReadyRead(10000) || !process_.readAll().contains("ready")) return {};
+    const QRect shown = OnScreen(process_.processId(), QStringLiteral("drag_source"));
+    return shown.isEmpty() ? QPoint() : shown.topLeft() + QPoint(10, 10);
+}
+
+int DragSource::ExitCode() {
+    if (!QTest::qWaitFor([this] { return process_.state() == QProcess::NotRunning; }, 10000))
+        return -1;
+    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
 }

@@ -12,7 +12,11 @@
 #include <QString>
 #include <QStringList>
 
+class QTemporaryDir;
 class QWidget;
+
+// Writes a file of `content` named `name` into `dir`; returns its path.
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content);
 
 // A helper program copied beside the test (run_in_sway.sh --with).
 QString Helper(const QString& name);
@@ -83,4 +87,23 @@ class Pointer {
     QProcess process_;
     QSize layout_;
     bool ready_ = false;
+};
+
+// A second program on Wayland that drags files as a file manager does: a press on its window
+// starts the drag (tests/window/DragSource.cpp).
+class DragSource {
+  public:
+    explicit DragSource(const QStringList& files);
+    ~DragSource();
+    DragSource(const DragSource&) = delete;
+    DragSource& operator=(const DragSource&) = delete;
+
+    // A point of the source's window, once it shows; a null point when it does not.
+    QPoint Grip();
+    // 0 when the target took the drop, 1 when it refused it, -1 when the source did not end.
+    // The event loop runs meanwhile: the target may be a window of this process.
+    int ExitCode();
+
+  private:
+    QProcess process_;
 };

@@ -27,13 +27,6 @@
 
 namespace {
 
-QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content) {
-    QFile file(dir.filePath(name));
-    if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write the test file");
-    file.write(content);
-    return file.fileName();
-}
-
 QString UpperHex(const QByteArray& bytes) {
     return QString::fromStdString(
                ReferenceMD5Hex(bytes.constData(), static_cast<std::size_t>(bytes.size())))
@@ -83,38 +76,6 @@ class WhenShown : public QObject {
 
   private:
     QTimer timer_;
-};
-
-// A second program on Wayland that drags `files` as a file manager does.
-class DragSource {
-  public:
-    explicit DragSource(const QStringList& files) {
-        QProcessEnvironment environment = HelperEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(Helper(QStringLiteral("drag_source")), files);
-    }
-    ~DragSource() {
-        if (process.state() == QProcess::NotRunning) return;
-        process.kill();
-        process.waitForFinished();
-    }
-    // A point of the source's window, once it shows.
-    QPoint Grip() {
-        if (!process.waitForReadyRead(10000) || !process.readAll().contains("ready")) return {};
-        const QRect shown = OnScreen(process.processId(), QStringLiteral("drag_source"));
-        return shown.isEmpty() ? QPoint() : shown.topLeft() + QPoint(10, 10);
-    }
-    // 0 when the target took the drop, 1 when it refused it. The window takes the drop from
-    // its event loop, which runs meanwhile.
-    int ExitCode() {
-        if (!QTest::qWaitFor([this] { return process.state() == QProcess::NotRunning; }, 10000))
-            return -1;
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    }
-
-    QProcess process;
 };
 
 }  // namespace

@@ -2,8 +2,9 @@
 # SPDX-FileCopyrightText: 2026 The Veritab developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a test natively on Wayland, under a headless sway of its own that ends with it:
-#   run_in_sway.sh [--with FILE]... PROGRAM [ARGS...]
-# Each FILE (the test's helper programs) is copied beside PROGRAM. sway refuses to run as root, so
+#   run_in_sway.sh [--refresh HZ] [--with FILE]... PROGRAM [ARGS...]
+# Each FILE (the test's helper programs) is copied beside PROGRAM. The output shows 60 frames a
+# second, or HZ. sway refuses to run as root, so
 # as root the compositor and the test run as the user nobody: the programs are copied where that
 # user can read them, and the compositor gets a runtime folder of its own, made afresh for each
 # run. With WAYLAND_DEBUG set, only the test's connections log the protocol, and the log lines are
@@ -15,9 +16,14 @@ skip() {
     exit 77
 }
 
+refresh=60
 helpers=()
-while [ "${1:-}" = --with ]; do
-    helpers+=("$2")
+while true; do
+    case "${1:-}" in
+        --refresh) refresh=$2 ;;
+        --with) helpers+=("$2") ;;
+        *) break ;;
+    esac
     shift 2
 done
 program=$1
@@ -54,8 +60,8 @@ chmod 700 "$scratch/runtime"
 # One output of a fixed size. Windows take no focus from the pointer, so that keys go to the
 # window that the test gave them to, and have no title bars, which a press meant for a window
 # could hit while the compositor still lays it out.
-cat >"$scratch/sway.config" <<'EOF'
-output HEADLESS-1 resolution 1024x768 position 0 0
+cat >"$scratch/sway.config" <<EOF
+output HEADLESS-1 mode --custom 1024x768@${refresh}Hz position 0 0
 focus_follows_mouse no
 default_border none
 default_floating_border none
