@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <thread>
 
