@@ -253,6 +253,8 @@ unsigned TOstrelveritab::WaitForJob(FileHashJob& job) {
     ticker.start(kProgressDelayMs);
     while (!job.Finished()) loop.exec();
     job.Wait();
+    ticker.stop();
+    if (dialog) dialog->WaitForLastFrame();
     return job.Result();
 }
 
