@@ -56,8 +56,8 @@ QJsonObject FindWindow(const QJsonObject& node, qint64 pid, const QString& title
     return {};
 }
 
-QJsonObject WaitForWindow(qint64 pid, const QString& title, QSize size) {
-    const QDeadlineTimer deadline(kWaitMs);
+QJsonObject WaitForWindow(qint64 pid, const QString& title, QSize size, int waitMs = kWaitMs) {
+    const QDeadlineTimer deadline(waitMs);
     do {
         const QJsonObject found = FindWindow(
             SwayMessage({QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_tree")})
@@ -109,8 +109,8 @@ QSize LayoutSize() {
     return Rect(root[QLatin1String("rect")]).size();
 }
 
-QRect OnScreen(qint64 pid, const QString& title, QSize size) {
-    const QJsonObject node = WaitForWindow(pid, title, size);
+QRect OnScreen(qint64 pid, const QString& title, QSize size, int waitMs) {
+    const QJsonObject node = WaitForWindow(pid, title, size, waitMs);
     return node.isEmpty() ? QRect() : ContentOf(node);
 }
 
@@ -141,8 +141,9 @@ bool Type(const QStringList& arguments) {
 
 Keyboard::Keyboard() {
     process_.setProcessEnvironment(HelperEnvironment());
-    // wtype with nothing to type but a pause of an hour.
-    process_.start(QStringLiteral("wtype"), {QStringLiteral("-s"), QStringLiteral("3600000")});
+    // wtype pausing for an hour before a key, so that its keyboard has a keymap meanwhile.
+    process_.start(QStringLiteral("wtype"), {QStringLiteral("-s"), QStringLiteral("3600000"),
+                                             QStringLiteral("-k"), QStringLiteral("Shift_L")});
     process_.waitForStarted();
     const bool ready = QTest::qWaitFor(
         [] {
@@ -244,6 +245,10 @@ DragSource::~DragSource() {
 
 QPoint DragSource::Grip() {
     if (!process_.waitForReadyRead(10000) || !process_.readAll().contains("ready")) return {};
+    // The compositor lists a new window where it will be, a moment before it is shown there and
+    // takes presses; a hand, too, reaches for a window once it sees it.
+    if (OnScreen(process_.processId(), QStringLiteral("drag_source")).isEmpty()) return {};
+    QTest::qWait(300);
     const QRect shown = OnScreen(process_.processId(), QStringLiteral("drag_source"));
     return shown.isEmpty() ? QPoint() : shown.topLeft() + QPoint(10, 10);
 }

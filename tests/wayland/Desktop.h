@@ -29,9 +29,9 @@ QProcessEnvironment HelperEnvironment();
 QSize LayoutSize();
 
 // Where the compositor shows a window's content on the layout: the first window of process
-// `pid` titled `title` (and of `size`, when given) that it shows within five seconds; an empty
+// `pid` titled `title` (and of `size`, when given) that it shows within `waitMs`; an empty
 // rectangle when none shows.
-QRect OnScreen(qint64 pid, const QString& title, QSize size = QSize());
+QRect OnScreen(qint64 pid, const QString& title, QSize size = QSize(), int waitMs = 5000);
 
 // The same for a top-level widget of this process.
 QRect OnScreen(const QWidget* window);

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QVersionNumber>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -315,12 +317,16 @@ class WaylandTest : public QObject {
         QVERIFY(program.waitForStarted());
         const QRect shown = OnScreen(program.processId(), QStringLiteral("Veritab"));
         QCOMPARE(shown.size(), QSize(303, 224));
-        // Qt 6.4 sometimes hangs at exit after a click on a window that has not the keyboard:
-        // the window goes, the process stays. The program's window has it, as a program just
-        // started has.
-        QVERIFY(Focus(program.processId(), QStringLiteral("Veritab")));
-        QVERIFY(pointer->Click(shown.topLeft() + QPoint(253, 148)));  // Exit
-        QTRY_COMPARE(program.state(), QProcess::NotRunning);
+        QVERIFY(Focus(program.processId(), QStringLiteral("Veritab")));  // as a new window has
+        QVERIFY(pointer->Click(shown.topLeft() + QPoint(253, 148)));     // Exit
+        QTRY_VERIFY(OnScreen(program.processId(), QStringLiteral("Veritab"), QSize(), 0).isEmpty());
+        if (!QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; }, 5000) &&
+            QLibraryInfo::version() < QVersionNumber(6, 5))
+            QSKIP(
+                "the window went, but Qt 6.4's Wayland plugin hung as the program ended: its "
+                "display waits for its thread of the compositor's events, which waits for a "
+                "read that never comes");
+        QCOMPARE(program.state(), QProcess::NotRunning);
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
     }
