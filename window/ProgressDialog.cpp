@@ -3,12 +3,20 @@
 #include "ProgressDialog.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
+
+// The most WaitForLastFrame waits, and how long it lets Qt's thread of the compositor's events
+// finish with the report of the last frame.
+constexpr int kLastFrameWaitMs = 150;
+constexpr int kAfterFrameMs = 20;
 
 QString MiB(double bytes) {
     return QString::number(bytes / (1024.0 * 1024.0), 'f', 1);
@@ -66,6 +74,30 @@ void TProgressDialog::reject() {
     cancel_->setEnabled(false);
     label_->setText(tr("Cancelling the digest of \"%1\"…").arg(fileName_));
     emit cancelRequested();
+}
+
+void TProgressDialog::WaitForLastFrame() {
+    QWindow* window = windowHandle();
+    if (window == nullptr || !isVisible()) return;
+    // Nothing more is painted: a paint now would ask for another frame.
+    setUpdatesEnabled(false);
+    // An update requested while a frame is in flight is delivered once the compositor has
+    // reported that frame, a moment after Qt's thread of the compositor's events has taken the
+    // report. A compositor that shows nothing (its output off) reports none.
+    QEventLoop loop;
+    frameWait_ = &loop;
+    window->installEventFilter(this);
+    window->requestUpdate();
+    QTimer::singleShot(kLastFrameWaitMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    window->removeEventFilter(this);
+    frameWait_ = nullptr;
+}
+
+bool TProgressDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (frameWait_ != nullptr && event->type() == QEvent::UpdateRequest)
+        QTimer::singleShot(kAfterFrameMs, frameWait_, &QEventLoop::quit);
+    return QDialog::eventFilter(watched, event);
 }
 
 void TProgressDialog::closeEvent(QCloseEvent* event) {

@@ -9,6 +9,7 @@
 
 #include "FileHashJob.h"
 
+class QEventLoop;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -22,6 +23,12 @@ class TProgressDialog : public QDialog {
     void Update(const FileHashJob::Progress& progress);
     QString LabelText() const;
 
+    // To be called before the dialog goes, once nothing updates it any more: waits until the
+    // compositor has reported its last frame shown, at most a few frames' time. On Wayland,
+    // Qt 6.4 frees the callback of a frame from two threads, and aborts, when a window goes just
+    // as the compositor reports that frame; once reported and handled, nothing is in flight.
+    void WaitForLastFrame();
+
     void reject() override;
 
   signals:
@@ -29,6 +36,7 @@ class TProgressDialog : public QDialog {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     QString fileName_;
@@ -36,4 +44,5 @@ class TProgressDialog : public QDialog {
     QProgressBar* bar_;
     QPushButton* cancel_;
     bool cancelling_ = false;
+    QEventLoop* frameWait_ = nullptr;  // while WaitForLastFrame waits
 };

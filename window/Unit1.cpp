@@ -287,6 +287,8 @@ std::error_code TOstrelveritab::WaitForJob(FileHashJob& job) {
     ticker.start(kProgressDelayMs);
     while (!job.Finished() && !job.Abandoned()) loop.exec();
     job.Wait();
+    ticker.stop();
+    if (dialog) dialog->WaitForLastFrame();
     return job.Result();
 }
 
