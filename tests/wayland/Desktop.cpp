@@ -213,20 +213,20 @@ bool Pointer::Click(QPoint at) {
     return Release();
 }
 
-bool Pointer::Drag(QPoint from, QPoint to) {
-    if (!Move(from) || !Press()) return false;
-    // The source starts its drag once it has read the press.
-    QTest::qWait(300);
+bool Pointer::Drag(DragSource& source, QPoint to) {
+    const QPoint from = source.Grip();
+    if (from.isNull() || !Move(from) || !Press()) return false;
+    // The source begins its drag once it has read the press.
+    if (!QTest::qWaitFor([&] { return source.Said("dragging"); }, kWaitMs)) return false;
     constexpr int kSteps = 5;
-    for (int step = 1; step <= kSteps; ++step) {
+    for (int step = 1; step <= kSteps; ++step)
         if (!Move(from + (to - from) * step / kSteps)) return false;
-        QTest::qWait(60);
-    }
-    // A little more over the target, where a person pauses before letting go.
-    QTest::qWait(300);
-    if (!Move(to + QPoint(1, 1))) return false;
-    QTest::qWait(300);
-    return Release();
+    // Small moves about the target until the window there would take the drop: the first moves
+    // may come before it has answered the source.
+    int wiggle = 0;
+    const bool accepted = QTest::qWaitFor(
+        [&] { return source.Said("accepted") || !Move(to + QPoint(++wiggle % 2, 0)); }, kWaitMs);
+    return accepted && source.Said("accepted") && Release();
 }
 
 DragSource::DragSource(const QStringList& files) {
@@ -244,13 +244,20 @@ DragSource::~DragSource() {
 }
 
 QPoint DragSource::Grip() {
-    if (!process_.waitForReadyRead(10000) || !process_.readAll().contains("ready")) return {};
+    if (!grip_.isNull()) return grip_;
+    if (!QTest::qWaitFor([this] { return Said("ready"); }, 10000)) return {};
     // The compositor lists a new window where it will be, a moment before it is shown there and
     // takes presses; a hand, too, reaches for a window once it sees it.
     if (OnScreen(process_.processId(), QStringLiteral("drag_source")).isEmpty()) return {};
     QTest::qWait(300);
     const QRect shown = OnScreen(process_.processId(), QStringLiteral("drag_source"));
-    return shown.isEmpty() ? QPoint() : shown.topLeft() + QPoint(10, 10);
+    if (!shown.isEmpty()) grip_ = shown.topLeft() + QPoint(10, 10);
+    return grip_;
+}
+
+bool DragSource::Said(const QByteArray& line) {
+    said_ += process_.readAllStandardOutput();
+    return said_.split('\n').contains(line);
 }
 
 int DragSource::ExitCode() {

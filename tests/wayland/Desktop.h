@@ -62,6 +62,8 @@ class Keyboard {
     QProcess process_;
 };
 
+class DragSource;
+
 // The pointer: a virtual pointer device of the compositor's seat, moved and pressed by
 // tests/wayland/VirtualPointer.cpp.
 class Pointer {
@@ -77,9 +79,10 @@ class Pointer {
     bool Press();
     bool Release();
     bool Click(QPoint at);
-    // Presses at `from`, moves to `to` in a few steps with pauses, as a hand does, and
-    // releases there. The drag itself is the program's under `from`.
-    bool Drag(QPoint from, QPoint to);
+    // Presses on the source's window (Grip() first), moves to `to` once the drag has begun, and
+    // releases there once the window there would take the drop: as a hand waits for the
+    // pointer to say so.
+    bool Drag(DragSource& source, QPoint to);
 
   private:
     bool Send(const QByteArray& command);
@@ -100,10 +103,14 @@ class DragSource {
 
     // A point of the source's window, once it shows; a null point when it does not.
     QPoint Grip();
+    // Whether the source has said `line` (see DragSource.cpp) by now.
+    bool Said(const QByteArray& line);
     // 0 when the target took the drop, 1 when it refused it, -1 when the source did not end.
     // The event loop runs meanwhile: the target may be a window of this process.
     int ExitCode();
 
   private:
     QProcess process_;
+    QByteArray said_;
+    QPoint grip_;
 };

@@ -85,7 +85,7 @@ class ProgressStressTest : public QObject {
         DragSource source(files);
         const QPoint grip = source.Grip();
         QVERIFY2(!grip.isNull(), "the drag source did not show");
-        QVERIFY(pointer.Drag(grip, OnScreen(&window).bottomLeft() + QPoint(4, -4)));
+        QVERIFY(pointer.Drag(source, OnScreen(&window).bottomLeft() + QPoint(4, -4)));
         QTRY_COMPARE_WITH_TIMEOUT(window.Hint(), files.last(), kFiles * 2000);
         QCOMPARE(source.ExitCode(), 0);
         QCOMPARE(started.load(), kFiles);

@@ -225,7 +225,7 @@ class WaylandTest : public QObject {
         DragSource source(files);
         const QPoint grip = source.Grip();
         QVERIFY2(!grip.isNull(), "the drag source did not show");
-        QVERIFY(pointer->Drag(grip, WindowCorner()));
+        QVERIFY(pointer->Drag(source, WindowCorner()));
         QCOMPARE(source.ExitCode(), 0);
         QTRY_COMPARE(servicePaths.size(), std::size_t{3});
         for (int i = 0; i < 3; ++i) QCOMPARE(servicePaths[i], QFile::encodeName(files[i]));
@@ -260,7 +260,7 @@ class WaylandTest : public QObject {
                         Focus(dialog) && Type({QStringLiteral("-k"), QStringLiteral("Escape")});
                 if (how == QStringLiteral("close")) cancelled = Close(dialog);
             });
-        QVERIFY(pointer->Drag(grip, WindowCorner()));
+        QVERIFY(pointer->Drag(source, WindowCorner()));
         QTRY_VERIFY_WITH_TIMEOUT(progress.done && !window->Busy(), 10000);
         QVERIFY(!progress.rescued);
         QVERIFY(shownByTheCompositor);
@@ -289,11 +289,11 @@ class WaylandTest : public QObject {
                                DragSource source({later});
                                const QPoint laterGrip = source.Grip();
                                if (!shown.isEmpty() && !laterGrip.isNull() &&
-                                   pointer->Drag(laterGrip, shown.center()))
+                                   pointer->Drag(source, shown.center()))
                                    laterCode = source.ExitCode();
                                release = true;  // the slow file ends once the drag is over
                            });
-        QVERIFY(pointer->Drag(grip, WindowCorner()));
+        QVERIFY(pointer->Drag(first, WindowCorner()));
         QTRY_COMPARE_WITH_TIMEOUT(servicePaths.size(), std::size_t{3}, 15000);
         QCOMPARE(first.ExitCode(), 0);
         QCOMPARE(laterCode, 0);  // the window took the drop
