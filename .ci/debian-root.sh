@@ -5,18 +5,22 @@
 # release would: a minimal system (mmdebstrap, variant minbase) with git and sudo, the working tree
 # copied in, and `bash tools/test.sh` run by a user with sudo.
 #
-#     bash .ci/debian-root.sh trixie    # Debian 13; also forky (testing)
+#     bash .ci/debian-root.sh trixie         # Debian 13; also bookworm, forky (testing)
+#     bash .ci/debian-root.sh trixie root    # the same, run as root
 #
 # Needs root. The bare root is made from the Debian archive that apt already uses here and kept
 # as a tarball under /var/cache/veritab-ci, made anew when older than a week; every run unpacks a
 # fresh copy and deletes it afterwards. /proc, /sys, /dev, /dev/pts and /dev/shm are mounted in
 # the copy while it runs and always unmounted at the end, whatever failed; the copy is deleted
-# only once nothing is mounted in it.
+# only once nothing is mounted in it. A copy left behind by a run that was killed (no trap runs
+# then) is cleaned up by the next run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
 
-suite=${1:?usage: debian-root.sh SUITE (trixie, forky, ...)}
+suite=${1:?usage: debian-root.sh SUITE [root]}
+as_root=${2:-}
+[ -z "$as_root" ] || [ "$as_root" = root ] || { echo "usage: debian-root.sh SUITE [root]" >&2; exit 2; }
 cache=/var/cache/veritab-ci
 user=veritab
 
@@ -74,28 +78,45 @@ if [ -z "$(find "$bare" -mtime -7 2>/dev/null)" ]; then
     echo "Made in $SECONDS s"
 fi
 
-root=$(mktemp -d /var/tmp/veritab-$suite.XXXXXX)
-# What is mounted in the root, innermost first.
-mounts_in_root() {
-    findmnt --list --noheadings --output TARGET | awk -v root="$root/" 'index($0, root) == 1' |
+# What is mounted in a root, innermost first.
+mounts_in() {
+    findmnt --list --noheadings --output TARGET | awk -v root="$1/" 'index($0, root) == 1' |
         sort -r
 }
-cleanup() {
-    local status=$? target
-    set +e
+# Ends what runs in a root, unmounts it and deletes it; a root that stays mounted is kept.
+remove_root() {
+    local root=$1 proc target
     # Whatever the tests left running in the root (started here, in the chroot) ends first.
-    local proc
     for proc in /proc/[0-9]*; do
         [ "$(readlink "$proc/root" 2>/dev/null)" = "$root" ] && kill -KILL "${proc#/proc/}" 2>/dev/null
     done
     # A lazy unmount where a process that the tests left behind still holds the mount.
-    for target in $(mounts_in_root); do umount "$target" 2>/dev/null || umount -l "$target"; done
-    if [ -n "$(mounts_in_root)" ]; then
+    for target in $(mounts_in "$root"); do umount "$target" 2>/dev/null || umount -l "$target"; done
+    if [ -n "$(mounts_in "$root")" ]; then
         echo "Still mounted in $root, so it is left in place:" >&2
-        mounts_in_root >&2
-        exit 1
+        mounts_in "$root" >&2
+        return 1
     fi
-    rm -rf --one-file-system "$root"
+    rm -rf --one-file-system "$root" "$root.pid"
+}
+
+# Each copy's owner is named in a file beside it; a copy whose owner has gone was left by a
+# killed run. Another run at the same time keeps its copy.
+for pid_file in /var/tmp/veritab-*.pid; do
+    [ -f "$pid_file" ] || continue
+    owner=$(cat "$pid_file")
+    if ! kill -0 "$owner" 2>/dev/null; then
+        echo "== Removing ${pid_file%.pid}, left by a run that was killed"
+        remove_root "${pid_file%.pid}" || true
+    fi
+done
+
+root=$(mktemp -d "/var/tmp/veritab-$suite.XXXXXX")
+echo $$ >"$root.pid"
+cleanup() {
+    local status=$?
+    set +e
+    remove_root "$root" || exit 1
     exit "$status"
 }
 trap cleanup EXIT
@@ -109,18 +130,23 @@ mount --bind /dev/pts "$root/dev/pts"
 mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
 cp /etc/resolv.conf /etc/hosts "$root/etc/"  # names as here: the archive, this machine
 
-# A user with sudo, as a contributor is; the test command runs apt-get through it.
-chroot "$root" useradd --create-home --shell /bin/bash "$user"
-echo "$user ALL=(ALL) NOPASSWD: ALL" >"$root/etc/sudoers.d/$user"
-chmod 0440 "$root/etc/sudoers.d/$user"
+# A user with sudo, as a contributor is; the test command runs apt-get through it. Or root.
+if [ -n "$as_root" ]; then
+    user=root
+    home=/root
+else
+    chroot "$root" useradd --create-home --shell /bin/bash "$user"
+    echo "$user ALL=(ALL) NOPASSWD: ALL" >"$root/etc/sudoers.d/$user"
+    chmod 0440 "$root/etc/sudoers.d/$user"
+    home=/home/$user
+fi
 
 # The working tree as it is, committed or not, without the build folders (ignored files).
-home=$root/home/$user
-git clone --quiet --no-hardlinks . "$home/veritab"
-git ls-files -z --cached --others --exclude-standard | tar --null -T - -c | tar -x -C "$home/veritab"
-git -C "$home/veritab" add -A
-chroot "$root" chown -R "$user:$user" "/home/$user/veritab"
+git clone --quiet --no-hardlinks . "$root$home/veritab"
+git ls-files -z --cached --others --exclude-standard | tar --null -T - -c | tar -x -C "$root$home/veritab"
+git -C "$root$home/veritab" add -A
+chroot "$root" chown -R "$user:$user" "$home/veritab"
 
-echo "== Debian $suite ($(cat "$root/etc/debian_version")), as a user with sudo: bash tools/test.sh"
+echo "== Debian $suite ($(cat "$root/etc/debian_version")), as $user: bash tools/test.sh"
 chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
     /usr/bin/sudo -u "$user" -H bash -c 'cd ~/veritab && bash tools/test.sh' </dev/null
