@@ -16,7 +16,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: cannot reach the X server\n", argv[0]);
         return 1;
     }
-    SendCloseRequest(connection, static_cast<xcb_window_t>(std::stoul(argv[1], nullptr, 0)));
+    const bool taken =
+        SendCloseRequest(connection, static_cast<xcb_window_t>(std::stoul(argv[1], nullptr, 0)));
     xcb_disconnect(connection);
-    return 0;
+    if (!taken) std::fprintf(stderr, "%s: the X server refused the close request\n", argv[0]);
+    return taken ? 0 : 1;
 }

@@ -10,7 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 
-inline void SendCloseRequest(xcb_connection_t* connection, xcb_window_t window) {
+// True once the server has taken the message. It waits for the server's answer: a program that
+// disconnects right after sending may lose the message, because the server can close a client
+// whose connection has ended before it has read all of its requests.
+inline bool SendCloseRequest(xcb_connection_t* connection, xcb_window_t window) {
     const auto atom = [connection](const char* name) {
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
             connection,
@@ -27,7 +30,10 @@ inline void SendCloseRequest(xcb_connection_t* connection, xcb_window_t window) 
     message.type = atom("WM_PROTOCOLS");
     message.data.data32[0] = atom("WM_DELETE_WINDOW");
     message.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&message));
-    xcb_flush(connection);
+    xcb_generic_error_t* error = xcb_request_check(
+        connection, xcb_send_event_checked(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                                           reinterpret_cast<const char*>(&message)));
+    const bool taken = error == nullptr;
+    std::free(error);
+    return taken;
 }

@@ -69,7 +69,8 @@ void RequestClose(QWidget* widget) {
         return;
     }
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    SendCloseRequest(x11->connection(), static_cast<xcb_window_t>(widget->winId()));
+    if (!SendCloseRequest(x11->connection(), static_cast<xcb_window_t>(widget->winId())))
+        qFatal("The X server refused the close request");
 }
 
 HideWatcher::HideWatcher(QWidget* window, const std::atomic<bool>* returned) : returned_(returned) {

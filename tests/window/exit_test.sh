@@ -103,7 +103,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
             sleep 0.1
         done
         echo "closing the window while its read waits"
-        "$CLOSE_REQUEST" "$window"
+        "$CLOSE_REQUEST" "$window" || { kill $pid; exit 1; }
         for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
         if kill -0 $pid 2>/dev/null; then
             echo "still running 10 seconds after the close"
