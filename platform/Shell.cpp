@@ -9,6 +9,7 @@
 #include <QDesktopServices>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QSysInfo>
 #include <QUrl>
 #include <QWidget>
 #include <cstring>
@@ -36,28 +37,28 @@ class DropTarget : public QObject {
     bool eventFilter(QObject*, QEvent* event) override {
         switch (event->type()) {
             case QEvent::DragEnter:
-                paths_ = LocalPathsFromMimeData(*static_cast<QDropEvent*>(event)->mimeData());
+                files_ = LocalPathsFromMimeData(*static_cast<QDropEvent*>(event)->mimeData());
                 [[fallthrough]];
             case QEvent::DragMove: {
                 auto* drag = static_cast<QDropEvent*>(event);
-                if (paths_.empty())
+                if (files_.empty())
                     drag->ignore();
                 else
                     drag->acceptProposedAction();
                 return true;
             }
             case QEvent::DragLeave:
-                paths_.clear();
+                files_ = {};
                 return true;
             case QEvent::Drop: {
                 auto* drop = static_cast<QDropEvent*>(event);
-                DroppedFiles paths = std::exchange(paths_, {});
-                if (paths.empty()) {
+                DroppedFiles files = std::exchange(files_, {});
+                if (files.empty()) {
                     drop->ignore();
                     return true;
                 }
                 drop->acceptProposedAction();
-                QCoreApplication::postEvent(window_, new DropFilesEvent(std::move(paths)));
+                QCoreApplication::postEvent(window_, new DropFilesEvent(std::move(files)));
                 return true;
             }
             default:
@@ -67,7 +68,7 @@ class DropTarget : public QObject {
 
   private:
     QWidget* const window_;
-    DroppedFiles paths_;  // of the drag over the window, if it holds local files
+    DroppedFiles files_;  // of the drag over the window, if it holds local files
 };
 
 int HexDigitValue(char c) {
@@ -78,50 +79,71 @@ int HexDigitValue(char c) {
 }
 
 // Decodes every "%" followed by two hexadecimal digits into its byte. Any other "%" stands for
-// itself, as some programs send names unencoded: "100%sure.txt" is that name, not another.
-QByteArray PercentDecoded(QByteArrayView text) {
+// itself, as some programs send names unencoded: "100%sure.txt" is that name, not another. An
+// escaped "/" or NUL byte cannot be part of a file's name: nothing, rather than another name.
+std::optional<QByteArray> DecodedPath(QByteArrayView text) {
     QByteArray bytes;
     bytes.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const int high = text[i] == '%' && i + 2 < text.size() ? HexDigitValue(text[i + 1]) : -1;
         const int low = high >= 0 ? HexDigitValue(text[i + 2]) : -1;
-        if (low >= 0) {
-            bytes += static_cast<char>(high * 16 + low);
-            i += 2;
-        } else {
+        if (low < 0) {
             bytes += text[i];
+            continue;
         }
+        const char byte = static_cast<char>(high * 16 + low);
+        if (byte == '/' || byte == '\0') return std::nullopt;
+        bytes += byte;
+        i += 2;
     }
     return bytes;
 }
 
-// The local path that one entry of a uri-list names, if it names one.
-std::optional<QByteArray> LocalPathOfEntry(QByteArrayView entry) {
-    if (entry.size() < 7 || qstrnicmp(entry.data(), 7, "file://", 7) != 0) return std::nullopt;
-    QByteArrayView rest = entry.sliced(7);
-    const qsizetype slash = rest.indexOf('/');
-    if (slash < 0) return std::nullopt;
-    const QByteArrayView host = rest.first(slash);
-    if (!host.isEmpty() && qstrnicmp(host.data(), host.size(), "localhost") != 0)
-        return std::nullopt;
+bool IsThisMachine(QByteArrayView host) {
+    static const QByteArray name = QSysInfo::machineHostName().toUtf8();
+    const auto same = [host](QByteArrayView other) {
+        return !other.isEmpty() &&
+               qstrnicmp(host.data(), host.size(), other.data(), other.size()) == 0;
+    };
+    return host.isEmpty() || same("localhost") || same(name);
+}
+
+// What one entry of a uri-list names.
+struct Entry {
+    enum class Kind { NotLocal, Local, Unusable } kind = Kind::NotLocal;
+    QByteArray path;  // of a local file
+};
+
+Entry ReadEntry(QByteArrayView entry) {
+    if (entry.size() < 5 || qstrnicmp(entry.data(), 5, "file:", 5) != 0) return {};
+    QByteArrayView rest = entry.sliced(5);
+    if (rest.startsWith("//")) {  // an authority: the host, which must be this machine
+        rest = rest.sliced(2);
+        const qsizetype slash = rest.indexOf('/');
+        if (slash < 0 || !IsThisMachine(rest.first(slash))) return {};
+        rest = rest.sliced(slash);
+    }
+    if (!rest.startsWith('/')) return {};
     // Bytes, not text: a name that is not valid UTF-8 keeps its bytes. A file's address has no
     // fragment: a "#" that comes unencoded is part of the name.
-    QByteArray path = PercentDecoded(rest.sliced(slash));
-    if (path.contains('\0')) return std::nullopt;
-    return path;
+    std::optional<QByteArray> path = DecodedPath(rest);
+    if (!path) return {Entry::Kind::Unusable, {}};
+    return {Entry::Kind::Local, *path};
 }
 
 }  // namespace
 
 DroppedFiles LocalPathsFromUriList(const QByteArray& uriList) {
-    DroppedFiles paths;
+    DroppedFiles files;
     for (QByteArray entry : uriList.split('\n')) {
         // Lines end with CR LF; blanks that come unencoded are part of the name.
         if (entry.endsWith('\r')) entry.chop(1);
         if (entry.isEmpty() || entry.startsWith('#')) continue;
-        if (std::optional<QByteArray> path = LocalPathOfEntry(entry)) paths.push_back(*path);
+        const Entry read = ReadEntry(entry);
+        if (read.kind == Entry::Kind::Local) files.paths.push_back(read.path);
+        if (read.kind == Entry::Kind::Unusable) files.unusable.push_back(entry);
     }
-    return paths;
+    return files;
 }
 
 DroppedFiles LocalPathsFromMimeData(const QMimeData& mime) {
@@ -131,7 +153,9 @@ DroppedFiles LocalPathsFromMimeData(const QMimeData& mime) {
 }
 
 std::optional<QByteArray> LocalPathFromUrl(const QUrl& url) {
-    return LocalPathOfEntry(url.toEncoded());
+    const Entry read = ReadEntry(url.toEncoded());
+    if (read.kind != Entry::Kind::Local) return std::nullopt;
+    return read.path;
 }
 
 QUrl UrlFromLocalPath(const QByteArray& path) {

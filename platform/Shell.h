@@ -14,9 +14,21 @@ class QMimeData;
 class QUrl;
 class QWidget;
 
-// The paths of files dropped together, in the order the file manager lists them (bytes, as the
-// kernel knows them).
-using DroppedFiles = std::vector<QByteArray>;
+// The files dropped together.
+struct DroppedFiles {
+    DroppedFiles() = default;
+    // A drop of these local files.
+    DroppedFiles(std::vector<QByteArray> localPaths) : paths(std::move(localPaths)) {}
+
+    bool empty() const { return paths.empty() && unusable.empty(); }
+    bool operator==(const DroppedFiles&) const = default;
+
+    // The local files, in the order the file manager lists them (bytes, as the kernel knows them).
+    std::vector<QByteArray> paths;
+    // Entries, as they came, that name a local file by a name no file can have: one that holds
+    // an escaped "/" or NUL byte. Each is a failure of the drop, never a path.
+    std::vector<QByteArray> unusable;
+};
 
 // Turns file drops on or off for the window. Its child controls take no drops of their own,
 // so a file dropped anywhere on the window reaches it.
@@ -37,11 +49,12 @@ class DropFilesEvent : public QEvent {
 };
 
 // The local paths of a text/uri-list, percent-decoded into bytes so that names that are not
-// valid UTF-8 survive. Entries that are no local file (a web address, a file on another host)
-// are left out.
+// valid UTF-8 survive. A local file is file:///path, file:/path, or file://HOST/path where HOST
+// is localhost or this machine's name. Entries that are no local file (a web address, a file on
+// another host) are left out.
 DroppedFiles LocalPathsFromUriList(const QByteArray& uriList);
 DroppedFiles LocalPathsFromMimeData(const QMimeData& mime);
-// The same for one URL; nothing when it is not a local file.
+// The same for one URL; nothing when it is not a local file, or names none that can be.
 std::optional<QByteArray> LocalPathFromUrl(const QUrl& url);
 // A file URL for a path of bytes, percent-encoded so that any byte survives.
 QUrl UrlFromLocalPath(const QByteArray& path);

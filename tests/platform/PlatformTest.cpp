@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -28,7 +29,7 @@ namespace {
 // Records the drop messages a window receives.
 class DropReceiver : public QWidget {
   public:
-    std::vector<Paths> drops;
+    std::vector<DroppedFiles> drops;
 
   protected:
     bool event(QEvent* event) override {
@@ -63,47 +64,74 @@ class PlatformTest : public QObject {
     void uriListToLocalPaths_data() {
         QTest::addColumn<QByteArray>("uriList");
         QTest::addColumn<Paths>("paths");
+        QTest::addColumn<Paths>("unusable");  // entries that name a file no name can have
         QTest::newRow("one file") << QByteArray("file:///home/u/a.txt\r\n")
-                                  << Paths{"/home/u/a.txt"};
+                                  << Paths{"/home/u/a.txt"} << Paths{};
         QTest::newRow("percent-encoded name that is not UTF-8")
-            << QByteArray("file:///tmp/%FF%fe%20x.bin") << Paths{"/tmp/\xff\xfe x.bin"};
+            << QByteArray("file:///tmp/%FF%fe%20x.bin") << Paths{"/tmp/\xff\xfe x.bin"} << Paths{};
         QTest::newRow("localhost, comments and several files in order")
             << QByteArray("# from a file manager\r\nfile://localhost/a\r\nfile:///b\r\n")
-            << Paths{"/a", "/b"};
-        QTest::newRow("a web link is refused") << QByteArray("https://example.org/x") << Paths{};
+            << Paths{"/a", "/b"} << Paths{};
+        QTest::newRow("a web link is refused")
+            << QByteArray("https://example.org/x") << Paths{} << Paths{};
         QTest::newRow("the files among web links are kept")
-            << QByteArray("file:///a\r\nhttp://example.org/\r\nfile:///b\r\n") << Paths{"/a", "/b"};
+            << QByteArray("file:///a\r\nhttp://example.org/\r\nfile:///b\r\n") << Paths{"/a", "/b"}
+            << Paths{};
         QTest::newRow("a file on another host is refused")
-            << QByteArray("file://server/share/a") << Paths{};
-        QTest::newRow("an encoded zero byte is refused") << QByteArray("file:///a%00b") << Paths{};
-        QTest::newRow("an empty list") << QByteArray("") << Paths{};
+            << QByteArray("file://server/share/a") << Paths{} << Paths{};
+        // A name cannot hold a "/" or a NUL byte: escaped, they make no other name, and the drop
+        // reports the entry.
+        QTest::newRow("an escaped zero byte names no file")
+            << QByteArray("file:///a%00b\r\nfile:///c\r\n") << Paths{"/c"}
+            << Paths{"file:///a%00b"};
+        QTest::newRow("an escaped slash names no file")
+            << QByteArray("file:///tmp/a%2f..%2f..%2fetc%2fpasswd") << Paths{}
+            << Paths{"file:///tmp/a%2f..%2f..%2fetc%2fpasswd"};
+        QTest::newRow("an escaped upper-case slash names no file")
+            << QByteArray("file:///tmp/a%2Fb") << Paths{} << Paths{"file:///tmp/a%2Fb"};
+        // Forms of a local file's address that programs send.
+        QTest::newRow("this machine's name as host")
+            << QByteArray("file://") + QSysInfo::machineHostName().toUtf8() + "/tmp/a\r\n"
+            << Paths{"/tmp/a"} << Paths{};
+        QTest::newRow("this machine's name in capitals")
+            << QByteArray("file://") + QSysInfo::machineHostName().toUpper().toUtf8() + "/tmp/a"
+            << Paths{"/tmp/a"} << Paths{};
+        QTest::newRow("no authority")
+            << QByteArray("file:/tmp/b%20c") << Paths{"/tmp/b c"} << Paths{};
+        QTest::newRow("a relative path is no file")
+            << QByteArray("file:tmp/a") << Paths{} << Paths{};
+        QTest::newRow("an empty list") << QByteArray("") << Paths{} << Paths{};
         // Some programs send names unencoded: a "%" without two hexadecimal digits after it is
         // itself, and never makes the name of another file.
         QTest::newRow("a % before a letter and a digit")
-            << QByteArray("file:///tmp/f/%g1x") << Paths{"/tmp/f/%g1x"};
+            << QByteArray("file:///tmp/f/%g1x") << Paths{"/tmp/f/%g1x"} << Paths{};
         QTest::newRow("a % in the middle of a word")
-            << QByteArray("file:///tmp/100%sure.txt") << Paths{"/tmp/100%sure.txt"};
+            << QByteArray("file:///tmp/100%sure.txt") << Paths{"/tmp/100%sure.txt"} << Paths{};
         QTest::newRow("a % with one digit before a slash")
-            << QByteArray("file:///tmp/a%0/b") << Paths{"/tmp/a%0/b"};
+            << QByteArray("file:///tmp/a%0/b") << Paths{"/tmp/a%0/b"} << Paths{};
         QTest::newRow("a % before two letters that are not hexadecimal")
-            << QByteArray("file:///tmp/%zz") << Paths{"/tmp/%zz"};
-        QTest::newRow("a % at the very end") << QByteArray("file:///tmp/50%") << Paths{"/tmp/50%"};
+            << QByteArray("file:///tmp/%zz") << Paths{"/tmp/%zz"} << Paths{};
+        QTest::newRow("a % at the very end")
+            << QByteArray("file:///tmp/50%") << Paths{"/tmp/50%"} << Paths{};
         QTest::newRow("a % and one digit at the end")
-            << QByteArray("file:///tmp/5%a") << Paths{"/tmp/5%a"};
+            << QByteArray("file:///tmp/5%a") << Paths{"/tmp/5%a"} << Paths{};
         QTest::newRow("an encoded % beside a bare one")
-            << QByteArray("file:///tmp/%25%2") << Paths{"/tmp/%%2"};
+            << QByteArray("file:///tmp/%25%2") << Paths{"/tmp/%%2"} << Paths{};
         // The same programs send the other characters of a name as they are: a "#" is part of
         // the name (a file's address has no fragment), and so are blanks at its end.
         QTest::newRow("a # in a name that comes unencoded")
-            << QByteArray("file:///tmp/report#1.txt\r\n") << Paths{"/tmp/report#1.txt"};
+            << QByteArray("file:///tmp/report#1.txt\r\n") << Paths{"/tmp/report#1.txt"} << Paths{};
         QTest::newRow("a blank at the end of a name that comes unencoded")
             << QByteArray("file:///tmp/notes \r\nfile:///tmp/tab\t\r\n")
-            << Paths{"/tmp/notes ", "/tmp/tab\t"};
+            << Paths{"/tmp/notes ", "/tmp/tab\t"} << Paths{};
     }
     void uriListToLocalPaths() {
         QFETCH(QByteArray, uriList);
         QFETCH(Paths, paths);
-        QCOMPARE(LocalPathsFromUriList(uriList), paths);
+        QFETCH(Paths, unusable);
+        const DroppedFiles files = LocalPathsFromUriList(uriList);
+        QCOMPARE(files.paths, paths);
+        QCOMPARE(files.unusable, unusable);
     }
 
     // The open dialog hands back a URL; the path's bytes come out of it as from a drop, and
@@ -187,7 +215,7 @@ class PlatformTest : public QObject {
         // The drop arrives as a posted message, after the drag has ended.
         QVERIFY(window.drops.empty());
         QTRY_COMPARE(window.drops.size(), size_t{1});
-        QCOMPARE(window.drops[0], (Paths{"/tmp/one", "/tmp/tw\xc3\xb6"}));
+        QCOMPARE(window.drops[0].paths, (Paths{"/tmp/one", "/tmp/tw\xc3\xb6"}));
 
         DragAcceptFiles(&window, false);
         QVERIFY(!window.acceptDrops());
@@ -215,7 +243,7 @@ class PlatformTest : public QObject {
         QVERIFY(drop.isAccepted());
         QCOMPARE(files.reads, 1);
         QTRY_COMPARE(window.drops.size(), size_t{1});
-        QCOMPARE(window.drops[0], Paths{"/tmp/one"});
+        QCOMPARE(window.drops[0].paths, Paths{"/tmp/one"});
 
         // A drag that left takes nothing with it into the next.
         QDragEnterEvent again(QPoint(1, 1), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
