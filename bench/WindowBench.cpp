@@ -30,7 +30,10 @@ class AnsweringDialogs : public Dialogs {
   public:
     QUrl file;
     int boxes = 0;
-    void MessageBox(QWidget*, const QString&, const QString&, MessageBoxIcon) override { ++boxes; }
+    void MessageBox(QWidget*, const QString&, const QString&, MessageBoxIcon,
+                    const QString&) override {
+        ++boxes;
+    }
     bool InputQuery(QWidget*, const QString&, const QString&, QString&) override { return false; }
     bool OpenFile(QWidget*, QUrl& chosen) override {
         chosen = file;

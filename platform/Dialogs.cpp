@@ -50,7 +50,7 @@ bool NameLostItsBytes(const QByteArray& path) {
 }
 
 void QtDialogs::MessageBox(QWidget* owner, const QString& text, const QString& caption,
-                           MessageBoxIcon icon) {
+                           MessageBoxIcon icon, const QString& details) {
     const QMessageBox::Icon shownIcon =
         icon == MB_ICONERROR ? QMessageBox::Critical : QMessageBox::Information;
     // Lines may be separated by LF CR, LF or CR LF; each shows as one line break.
@@ -60,6 +60,7 @@ void QtDialogs::MessageBox(QWidget* owner, const QString& text, const QString& c
         .replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QMessageBox box(shownIcon, caption, shown, QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
+    if (!details.isEmpty()) box.setDetailedText(details);
     box.exec();
 }
 

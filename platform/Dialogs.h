@@ -18,9 +18,10 @@ class Dialogs {
   public:
     virtual ~Dialogs() = default;
 
-    // A modal box with one OK button. The text is plain text, never markup.
+    // A modal box with one OK button. The text is plain text, never markup; `details`, when
+    // given, is a longer plain text that the box shows on request.
     virtual void MessageBox(QWidget* owner, const QString& text, const QString& caption,
-                            MessageBoxIcon icon) = 0;
+                            MessageBoxIcon icon, const QString& details = QString()) = 0;
 
     // A modal one-line input of at most 255 characters, starting with `value`.
     // Returns true and the text as typed on OK; false on Cancel, Esc or close.
@@ -37,7 +38,7 @@ class Dialogs {
 class QtDialogs : public Dialogs {
   public:
     void MessageBox(QWidget* owner, const QString& text, const QString& caption,
-                    MessageBoxIcon icon) override;
+                    MessageBoxIcon icon, const QString& details) override;
     bool InputQuery(QWidget* owner, const QString& caption, const QString& prompt,
                     QString& value) override;
     bool OpenFile(QWidget* owner, QUrl& file) override;

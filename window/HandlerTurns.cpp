@@ -9,12 +9,29 @@ bool HandlerTurns::Begin() {
 }
 
 HandlerTurns::Next HandlerTurns::End() {
-    if (state_ == State::Closing) {
-        state_ = State::Closed;
-        return Next::Close;
+    switch (state_) {
+        case State::Running:
+        case State::Digesting:  // a handler that ended without saying that its file did
+            state_ = State::Idle;
+            return waitingDrops_.empty() ? Next::Nothing : Next::TakeWaitingDrop;
+        case State::Closing:
+            state_ = State::Closed;
+            return Next::Close;
+        case State::Idle:
+        case State::Closed:
+            break;
     }
-    state_ = State::Idle;
-    return waitingDrops_.empty() ? Next::Nothing : Next::TakeWaitingDrop;
+    return Next::Nothing;
+}
+
+bool HandlerTurns::StartFile() {
+    if (state_ != State::Running) return false;
+    state_ = State::Digesting;
+    return true;
+}
+
+void HandlerTurns::FileEnded() {
+    if (state_ == State::Digesting) state_ = State::Running;
 }
 
 void HandlerTurns::Queue(DroppedFiles drop) {
@@ -29,17 +46,21 @@ std::optional<DroppedFiles> HandlerTurns::TakeWaitingDrop() {
     return drop;
 }
 
-bool HandlerTurns::RequestClose() {
+HandlerTurns::CloseStep HandlerTurns::RequestClose() {
     waitingDrops_.clear();
-    switch (state_) {
+    const State before = state_;
+    switch (before) {
         case State::Idle:
         case State::Closed:
             state_ = State::Closed;
-            return true;
+            return CloseStep::CloseNow;
         case State::Running:
         case State::Closing:
             state_ = State::Closing;
-            return false;
+            return CloseStep::WaitForTheHandler;
+        case State::Digesting:
+            state_ = State::Closing;
+            return CloseStep::CancelTheFile;
     }
-    return false;
+    return CloseStep::CloseNow;
 }

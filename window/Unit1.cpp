@@ -14,20 +14,20 @@
 #include <QtEndian>
 
 #include "Application.h"
+#include "FileFailures.h"
 #include "FileHashJob.h"
 #include "InputBlock.h"
 #include "ProgressDialog.h"
 #include "Strings.h"
 #include "TextDigest.h"
 #include "VersionInfo.h"
+#include "ui_Unit1.h"
 
 namespace {
 
 constexpr int kEdit1RightMargin = 54;
 constexpr int kProgressDelayMs = 500;
 constexpr int kProgressUpdateMs = 100;
-// How long a close waits for a cancelled read to return before the window closes without it.
-constexpr int kCloseWaitMs = 1000;
 
 QString ProductName() {
     return QString::fromUtf8(VersionInfo::ProductName);
@@ -58,7 +58,19 @@ TOstrelveritab::TOstrelveritab(Dialogs& dialogs, FileHashService hashService, QW
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     setFont(font);
-    setupUi(this);
+    Ui::TOstrelveritab controls;
+    controls.setupUi(this);
+    Memo1 = controls.Memo1;
+    Button1 = controls.Button1;
+    Edit1 = controls.Edit1;
+    Button2 = controls.Button2;
+    Button3 = controls.Button3;
+    Label1 = controls.Label1;
+    Button4 = controls.Button4;
+    Label2 = controls.Label2;
+    Memo2 = controls.Memo2;
+    Button5 = controls.Button5;
+    CheckBox1 = controls.CheckBox1;
     setWindowTitle(ProductName());
 
     // The frame cannot be dragged to another size: the layout file's size is the only one.
@@ -176,7 +188,12 @@ void TOstrelveritab::Button1Click() {
     if (!OpenDialog1.Execute()) return;
     Label1->setText(QFileInfo(QFile::decodeName(OpenDialog1.FileName)).fileName());
     Label1->adjustSize();
-    HashFile(OpenDialog1.FileName);
+    const std::error_code result = HashFile(OpenDialog1.FileName);
+    if (result && result != FileHashError::Cancelled) {
+        FileFailures failure;
+        failure.Add(OpenDialog1.FileName, result);
+        ReportFailures(failure, 1);
+    }
 }
 
 void TOstrelveritab::Button4Click() {
@@ -229,37 +246,36 @@ void TOstrelveritab::TakeWaitingDrop() {
 }
 
 void TOstrelveritab::WMDropFiles(const DroppedFiles& files) {
-    for (const QByteArray& path : files)
-        if (!HashFile(path)) break;  // cancelled: the rest of the drop is skipped
+    FileFailures failures;
+    for (const QByteArray& path : files.paths) {
+        const std::error_code result = HashFile(path);
+        if (result == FileHashError::Cancelled) break;  // the rest of the drop is skipped
+        if (result) failures.Add(path, result);
+    }
+    for (const QByteArray& entry : files.unusable) failures.AddUnusable(entry);
+    ReportFailures(failures, std::ssize(files.paths) + std::ssize(files.unusable));
 }
 
-bool TOstrelveritab::HashFile(QByteArray path) {
-    if (turns_.state() == HandlerTurns::State::Closing) return false;  // no more files
-    FileHashJob job(hashService_, path);
-    job_ = &job;
-    const std::error_code result = WaitForJob(job);
-    job_ = nullptr;
-
-    if (!result) {
-        SetHint(QFile::decodeName(path));
-        ShowDigest(job.Digest());
-        return true;
+std::error_code TOstrelveritab::HashFile(QByteArray path) {
+    if (!turns_.StartFile()) return FileHashError::Cancelled;  // the window closes
+    job_ = std::make_unique<FileHashJob>(hashService_, path);
+    const std::error_code result = WaitForJob(*job_);
+    const std::unique_ptr<FileHashJob> ended = std::move(job_);
+    turns_.FileEnded();
+    if (result) {
+        ClearDigest();
+        SetHint(QString());
+        return result;
     }
-    ClearDigest();
-    SetHint(QString());
-    if (result == FileHashError::Cancelled || turns_.state() == HandlerTurns::State::Closing)
-        return false;
-    QString reason = QString::fromLocal8Bit(result.message()) + QLatin1Char('.');
-    if (NameLostItsBytes(path))
-        reason += QStringLiteral(
-            " The program that sent the file may have changed its name: a name that is not valid "
-            "UTF-8 can reach the program with U+FFFD in place of the bytes that were not passed "
-            "on. Drop the file from another file manager, one that keeps them.");
-    dialogs_.MessageBox(
-        this,
-        QStringLiteral("Cannot digest the file \"%1\": %2").arg(QFile::decodeName(path), reason),
-        ProductName(), MB_ICONERROR);
-    return true;
+    SetHint(QFile::decodeName(path));
+    ShowDigest(ended->Digest());
+    return {};
+}
+
+void TOstrelveritab::ReportFailures(const FileFailures& failures, qsizetype files) {
+    if (failures.empty() || !turns_.MayReport()) return;
+    dialogs_.MessageBox(this, failures.Text(files), ProductName(), MB_ICONERROR,
+                        failures.Details());
 }
 
 std::error_code TOstrelveritab::WaitForJob(FileHashJob& job) {
@@ -293,16 +309,19 @@ std::error_code TOstrelveritab::WaitForJob(FileHashJob& job) {
 }
 
 void TOstrelveritab::closeEvent(QCloseEvent* event) {
-    if (turns_.RequestClose()) {
-        QWidget::closeEvent(event);
-        return;
-    }
-    // Held until the running handler ends. The file being digested is cancelled; a read that
-    // does not return (a file system whose server hangs) is left behind after a while, to end
-    // with the program: nothing is written, so nothing is lost.
-    if (job_ != nullptr) {
-        job_->Cancel();
-        QTimer::singleShot(kCloseWaitMs, job_, &FileHashJob::Abandon);
+    switch (turns_.RequestClose()) {
+        case HandlerTurns::CloseStep::CloseNow:
+            QWidget::closeEvent(event);
+            return;
+        case HandlerTurns::CloseStep::CancelTheFile:
+            if (job_) {
+                job_->Cancel();
+                QTimer::singleShot(HandlerTurns::kAbandonAfterMs, job_.get(),
+                                   &FileHashJob::Abandon);
+            }
+            break;
+        case HandlerTurns::CloseStep::WaitForTheHandler:
+            break;
     }
     event->ignore();
 }

@@ -4,23 +4,29 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QWidget>
+#include <memory>
 #include <system_error>
 
 #include "Dialogs.h"
 #include "FileHash.h"
 #include "HandlerTurns.h"
+#include "LinkLabel.h"
 #include "MD5.h"
 #include "Shell.h"
-#include "ui_Unit1.h"
 
+class FileFailures;
 class FileHashJob;
 
 // The four words of a digest (little-endian) as signed decimal lines.
 QStringList DigestDecimalLines(const MD5Digest& digest);
 
-// The controls come from Unit1.ui, as members of Ui::TOstrelveritab. As the window shows them,
-// from the top:
+// The controls are made from the layout file Unit1.ui. As the window shows them, from the top:
 //   Memo2      text box, "Insert Text here .." at start: the text that Calculate digests
 //   Label1     at the text box's right edge: the name of the file picked with Select File
 //   Button5    "Calculate": digests the text of Memo2
@@ -34,14 +40,26 @@ QStringList DigestDecimalLines(const MD5Digest& digest);
 //   CheckBox1  "CAPS": the hexadecimal digits in upper case (checked) or lower case
 //   Label2     the maker's web address, a link that opens it in the browser
 // Files dropped anywhere on the window are digested one after another.
-class TOstrelveritab : public QWidget, public Ui::TOstrelveritab {
+class TOstrelveritab : public QWidget {
     Q_OBJECT
   public:
     explicit TOstrelveritab(Dialogs& dialogs, FileHashService hashService = MsiGetFileHash,
                             QWidget* parent = nullptr);
     ~TOstrelveritab() override;
 
+    // The controls, owned by the window.
+    QPlainTextEdit* Memo1 = nullptr;
+    QPushButton* Button1 = nullptr;
     TOpenDialog OpenDialog1;  // Select File's dialog; remembers the last path
+    QLineEdit* Edit1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QLabel* Label1 = nullptr;
+    QPushButton* Button4 = nullptr;
+    TLinkLabel* Label2 = nullptr;
+    QPlainTextEdit* Memo2 = nullptr;
+    QPushButton* Button5 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
 
     // The handlers, in the order the window shows their controls.
     void Button5Click();    // Calculate
@@ -76,9 +94,12 @@ class TOstrelveritab : public QWidget, public Ui::TOstrelveritab {
     // Takes up the drop whose turn it is, if any.
     void TakeWaitingDrop();
 
-    // Digests one file and shows the result; returns false when the user cancelled or closed
-    // the window, so that the rest of a drop is skipped.
-    bool HashFile(QByteArray path);
+    // Digests one file and shows its digest, or shows none when it fails. Returns the failure:
+    // FileHashError::Cancelled when the user cancelled or the window closes, which skips the
+    // rest of a drop.
+    std::error_code HashFile(QByteArray path);
+    // One box for the files of a command that could not be digested, unless the window closes.
+    void ReportFailures(const FileFailures& failures, qsizetype files);
     // Waits for the job while the window keeps painting but takes no input, with a progress
     // dialog when it lasts a while. Returns the job's result.
     std::error_code WaitForJob(FileHashJob& job);
@@ -90,5 +111,5 @@ class TOstrelveritab : public QWidget, public Ui::TOstrelveritab {
     FileHashService hashService_;
     QString hint_;
     HandlerTurns turns_;
-    FileHashJob* job_ = nullptr;  // the file being digested, if any
+    std::unique_ptr<FileHashJob> job_;  // the file being digested, if any
 };

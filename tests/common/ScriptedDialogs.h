@@ -20,6 +20,7 @@ struct Asked {
     QString text;  // message, prompt, or the path the open dialog was pre-filled with
     MessageBoxIcon icon{};
     QString initialValue;
+    QString details;  // of a message box
 };
 
 class ScriptedDialogs : public Dialogs {
@@ -33,20 +34,20 @@ class ScriptedDialogs : public Dialogs {
     // Runs while a message box is up, as events would in its own event loop.
     std::function<void()> whileBoxShows;
 
-    void MessageBox(QWidget*, const QString& text, const QString& caption,
-                    MessageBoxIcon icon) override {
-        asked.push_back({QStringLiteral("MessageBox"), caption, text, icon, {}});
+    void MessageBox(QWidget*, const QString& text, const QString& caption, MessageBoxIcon icon,
+                    const QString& details) override {
+        asked.push_back({QStringLiteral("MessageBox"), caption, text, icon, {}, details});
         if (whileBoxShows) whileBoxShows();
     }
     bool InputQuery(QWidget*, const QString& caption, const QString& prompt,
                     QString& value) override {
-        asked.push_back({QStringLiteral("InputQuery"), caption, prompt, {}, value});
+        asked.push_back({QStringLiteral("InputQuery"), caption, prompt, {}, value, {}});
         if (!inputThrows.isEmpty()) throw std::runtime_error(inputThrows.toStdString());
         return Answer(inputAnswers, value);
     }
     bool OpenFile(QWidget*, QUrl& file) override {
         asked.push_back(
-            {QStringLiteral("OpenFile"), {}, file.toLocalFile(), {}, file.toLocalFile()});
+            {QStringLiteral("OpenFile"), {}, file.toLocalFile(), {}, file.toLocalFile(), {}});
         return Answer(openAnswers, file);
     }
 

@@ -36,7 +36,7 @@ class WindowCompareTest : public WindowFixture {
         QFETCH(QString, reference);
         QFETCH(QString, verdict);
         window->CheckBox1->setChecked(caps);
-        window->Button5Click();
+        QTest::mouseClick(window->Button5, Qt::LeftButton);
         const QString shown = window->Edit1->text();
         reference.replace(QStringLiteral("{0}"), shown.left(16))
             .replace(QStringLiteral("{1}"), shown.mid(16))
@@ -60,10 +60,10 @@ class WindowCompareTest : public WindowFixture {
     }
 
     void compareCancelledShowsNothingAndAsksWithAnEmptyBoxEachTime() {
-        window->Button5Click();
+        QTest::mouseClick(window->Button5, Qt::LeftButton);
         dialogs->inputAnswers = {std::nullopt, std::nullopt};
-        window->Button4Click();
-        window->Button4Click();
+        QTest::mouseClick(window->Button4, Qt::LeftButton);
+        QTest::mouseClick(window->Button4, Qt::LeftButton);
         QCOMPARE(dialogs->asked.size(), size_t{2});
         QCOMPARE(dialogs->asked[1].initialValue, QString());
         QVERIFY(dialogs->MessageBoxes().empty());
@@ -71,9 +71,9 @@ class WindowCompareTest : public WindowFixture {
 
     // A failed file shows no digest of zeros, so Compare is off and nothing can "match" it.
     void compareIsOffAfterAFailedFile() {
-        window->Button5Click();
+        QTest::mouseClick(window->Button5, Qt::LeftButton);
         dialogs->openAnswers = {QUrl::fromLocalFile(QStringLiteral("/nonexistent/file"))};
-        window->Button1Click();
+        QTest::mouseClick(window->Button1, Qt::LeftButton);
         QCOMPARE(window->Edit1->text(), QString());
         dialogs->inputAnswers = {QString(32, QLatin1Char('0'))};
         QTest::mouseClick(window->Button4, Qt::LeftButton);

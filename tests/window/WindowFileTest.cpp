@@ -44,7 +44,7 @@ class WindowFileTest : public WindowFixture {
 
         // The dialog comes back with the last path; Cancel then changes nothing.
         dialogs->openAnswers = {std::nullopt};
-        window->Button1Click();
+        QTest::mouseClick(window->Button1, Qt::LeftButton);
         QCOMPARE(dialogs->asked.back().text, path);
         QCOMPARE(window->Label1->text(), QStringLiteral("chosen file.txt"));
         QCOMPARE(window->Hint(), path);
@@ -63,9 +63,9 @@ class WindowFileTest : public WindowFixture {
         QFETCH(QString, reason);
         QTemporaryDir dir;
         QDir(dir.path()).mkdir(QStringLiteral("folder"));
-        window->Button5Click();  // a digest on display beforehand
+        QTest::mouseClick(window->Button5, Qt::LeftButton);  // a digest on display beforehand
         dialogs->openAnswers = {QUrl::fromLocalFile(dir.filePath(name))};
-        window->Button1Click();
+        QTest::mouseClick(window->Button1, Qt::LeftButton);
         QCOMPARE(window->Label1->text(), name);
         ExpectNoDigest();
         const auto boxes = dialogs->MessageBoxes();
@@ -97,7 +97,7 @@ class WindowFileTest : public WindowFixture {
         const QString a = WriteFile(dir, QStringLiteral("a.txt"), "AAA");
         const QString b = WriteFile(dir, QStringLiteral("b.txt"), "BBB");
         dialogs->openAnswers = {QUrl::fromLocalFile(a)};
-        window->Button1Click();
+        QTest::mouseClick(window->Button1, Qt::LeftButton);
         Drop({QFile::encodeName(b)});
         QCOMPARE(window->Label1->text(), QStringLiteral("a.txt"));
         QCOMPARE(window->Hint(), b);
@@ -115,7 +115,7 @@ class WindowFileTest : public WindowFixture {
     void aSlowFileShowsProgressAndCancelStopsTheDrop() {
         service = SlowService;
         MakeWindow();
-        window->Button5Click();
+        QTest::mouseClick(window->Button5, Qt::LeftButton);
         bool painted = false;
         QTimer::singleShot(0, window, [&] {
             // While the file is digested the window still paints.
@@ -304,14 +304,91 @@ class WindowFileTest : public WindowFixture {
         ExpectNoDigest();
     }
 
-    // A close that comes while an error box is up ends the drop there.
-    void aCloseWhileAnErrorShowsSkipsTheRestOfTheDrop() {
+    // The files of a drop that cannot be digested are reported at its end, in one box: one
+    // answer however many failed. Each file's result still shows as it comes, so the display
+    // ends with the last file's.
+    void aDropsFailuresComeInOneBoxAtItsEnd_data() {
+        QTest::addColumn<QStringList>("names");   // "-" names a file that is not there
+        QTest::addColumn<QStringList>("listed");  // what the box's text names
+        QTest::addColumn<bool>("details");        // whether the rest is in the details
+        QTest::newRow("one failure among good files names that file")
+            << QStringList{QStringLiteral("a"), QStringLiteral("-gone"), QStringLiteral("b")}
+            << QStringList{QStringLiteral("Cannot digest the file \"{}/gone\": No such file")}
+            << false;
+        QTest::newRow("several failures are listed together")
+            << QStringList{QStringLiteral("-x"), QStringLiteral("a"), QStringLiteral("-y")}
+            << QStringList{QStringLiteral("Cannot digest 2 of the 3 files:"),
+                           QStringLiteral("\"{}/x\": No such file"),
+                           QStringLiteral("\"{}/y\": No such file")}
+            << false;
+        QStringList many;
+        for (int i = 0; i < 8; ++i) many << QStringLiteral("-missing%1").arg(i);
+        QTest::newRow("more failures than the box lists")
+            << many
+            << QStringList{QStringLiteral("Cannot digest 8 of the 8 files:"),
+                           QStringLiteral("{}/missing4\": No such file"),
+                           QStringLiteral("and 3 more, listed in the details.")}
+            << true;
+    }
+    void aDropsFailuresComeInOneBoxAtItsEnd() {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, listed);
+        QFETCH(bool, details);
+        QTemporaryDir dir;
+        std::vector<QByteArray> paths;
+        for (const QString& name : names) {
+            const bool missing = name.startsWith(QLatin1Char('-'));
+            const QString file = missing ? name.mid(1) : name;
+            if (!missing) WriteFile(dir, file, file.toUtf8());
+            paths.push_back(QFile::encodeName(dir.filePath(file)));
+        }
+        Drop(paths);
+        QCOMPARE(servicePaths, paths);
+        const auto boxes = dialogs->MessageBoxes();
+        QCOMPARE(boxes.size(), size_t{1});
+        QCOMPARE(boxes[0].icon, MB_ICONERROR);
+        for (QString line : listed) {
+            line.replace(QStringLiteral("{}"), dir.path());
+            QVERIFY2(boxes[0].text.contains(line), qPrintable(boxes[0].text));
+        }
+        QCOMPARE(!boxes[0].details.isEmpty(), details);
+        if (details)
+            for (const QByteArray& path : paths)
+                QVERIFY2(boxes[0].details.contains(QFile::decodeName(path)),
+                         qPrintable(boxes[0].details));
+        if (names.back().startsWith(QLatin1Char('-')))
+            ExpectNoDigest();
+        else
+            ExpectDigestOf(names.back().toUtf8());
+    }
+
+    // A dropped entry that names a local file by a name no file can have (an escaped "/" or NUL)
+    // is a failure of the drop, named in its box; the drop's other files are digested.
+    void aDroppedNameThatNoFileCanHaveIsReported() {
+        QTemporaryDir dir;
+        const QByteArray good = QFile::encodeName(WriteFile(dir, QStringLiteral("good"), "good"));
+        DroppedFiles drop(std::vector<QByteArray>{good});
+        drop.unusable = {"file:///tmp/a%2f..%2f..%2fetc%2fpasswd"};
+        DropFilesEvent event(std::move(drop));
+        QCoreApplication::sendEvent(window, &event);
+        QCOMPARE(servicePaths, std::vector<QByteArray>{good});
+        ExpectDigestOf("good");
+        const auto boxes = dialogs->MessageBoxes();
+        QCOMPARE(boxes.size(), size_t{1});
+        QVERIFY2(boxes[0].text.contains(QStringLiteral("file:///tmp/a%2f..%2f..%2fetc%2fpasswd")) &&
+                     boxes[0].text.contains(QStringLiteral("escaped \"/\"")),
+                 qPrintable(boxes[0].text));
+    }
+
+    // A close while the drop's box is up ends the program once the box is answered.
+    void aCloseWhileTheDropsBoxIsUpEndsTheProgram() {
         QTemporaryDir dir;
         const QByteArray good = QFile::encodeName(WriteFile(dir, QStringLiteral("good"), "good"));
         const QByteArray gone = QFile::encodeName(dir.filePath(QStringLiteral("gone")));
         dialogs->whileBoxShows = [this] { window->close(); };
         Drop({gone, good, good});
-        QCOMPARE(servicePaths, std::vector<QByteArray>{gone});
+        QCOMPARE(servicePaths, (std::vector<QByteArray>{gone, good, good}));
+        QCOMPARE(dialogs->MessageBoxes().size(), size_t{1});
         QTRY_VERIFY(!window->isVisible());
     }
 
@@ -327,7 +404,7 @@ class WindowFileTest : public WindowFixture {
             // and then a close, which arrives once the first drop's handler has ended. The close
             // is posted as the platform delivers it, so that it surely comes first: a window
             // manager's message through the X server may come at any time.
-            DropFilesEvent drop({waiting});
+            DropFilesEvent drop(std::vector<QByteArray>{waiting});
             QCoreApplication::sendEvent(window, &drop);
             QCoreApplication::postEvent(window->windowHandle(), new QCloseEvent);
         };
@@ -367,7 +444,7 @@ class WindowFileTest : public WindowFixture {
     }
 
     // Out of threads (the user's process limit reached) a file cannot be digested: like any file
-    // that fails, its box names it and says why, and the rest of the drop goes on.
+    // that fails, the drop's box names it and says why, and the rest of the drop goes on.
     void aFileThatGetsNoThreadFailsAloneAndTheDropGoesOn() {
         QTemporaryDir dir;
         std::vector<QByteArray> paths;
@@ -379,11 +456,12 @@ class WindowFileTest : public WindowFixture {
             Drop(paths);
         }
         const auto boxes = dialogs->MessageBoxes();
-        QCOMPARE(boxes.size(), size_t{3});
-        for (size_t i = 0; i < boxes.size(); ++i)
-            QVERIFY2(boxes[i].text.contains(QFile::decodeName(paths[i])) &&
-                         boxes[i].text.contains(QStringLiteral("Resource temporarily unavailable")),
-                     qPrintable(boxes[i].text));
+        QCOMPARE(boxes.size(), size_t{1});
+        for (const QByteArray& path : paths)
+            QVERIFY2(
+                boxes[0].text.contains(QStringLiteral("\"%1\": Resource temporarily unavailable")
+                                           .arg(QFile::decodeName(path))),
+                qPrintable(boxes[0].text));
         ExpectNoDigest();
         // With threads again, files are digested as before.
         Drop({paths[0]});
@@ -429,7 +507,10 @@ class WindowFileTest : public WindowFixture {
         MakeWindow();
         // Dropped while the first file is digested.
         When busy([this] { return window->Busy(); },
-                  [&] { QCoreApplication::postEvent(window, new DropFilesEvent({later})); });
+                  [&] {
+                      QCoreApplication::postEvent(
+                          window, new DropFilesEvent(std::vector<QByteArray>{later}));
+                  });
         WhenProgressShows progress(window, ClickCancel);
         Drop({QByteArray("/nowhere/slow.iso")});
         QVERIFY(progress.shown);
@@ -538,7 +619,7 @@ class WindowFileTest : public WindowFixture {
         if (boxFrom == QStringLiteral("About")) {
             QTest::mouseClick(boxed.Button2, Qt::LeftButton);
         } else {
-            DropFilesEvent drop({QByteArray("/nowhere/missing")});
+            DropFilesEvent drop(std::vector<QByteArray>{"/nowhere/missing"});
             QCoreApplication::sendEvent(&boxed, &drop);
         }
         QCoreApplication::processEvents();  // room for a refused press to come through after all
@@ -552,9 +633,9 @@ class WindowFileTest : public WindowFixture {
     }
 
     void selectFileRefusesAPlaceOnAnotherMachineWithAnError() {
-        window->Button5Click();
+        QTest::mouseClick(window->Button5, Qt::LeftButton);
         dialogs->openAnswers = {QUrl(QStringLiteral("sftp://server/home/u/a.iso"))};
-        window->Button1Click();
+        QTest::mouseClick(window->Button1, Qt::LeftButton);
         QVERIFY(servicePaths.empty());
         const auto boxes = dialogs->MessageBoxes();
         QCOMPARE(boxes.size(), size_t{1});
@@ -571,7 +652,7 @@ class WindowFileTest : public WindowFixture {
         // What the desktop's file dialog hands back: a URL with the path's raw bytes.
         dialogs->openAnswers = {
             QUrl::fromEncoded("file://" + QFile::encodeName(dir.path()) + "/caf%E9%20%FF.bin")};
-        window->Button1Click();
+        QTest::mouseClick(window->Button1, Qt::LeftButton);
         std::remove(path.constData());
         QCOMPARE(servicePaths, std::vector<QByteArray>{path});
         QVERIFY(dialogs->MessageBoxes().empty());
@@ -594,9 +675,9 @@ class WindowFileTest : public WindowFixture {
         const auto removeOnDisk = qScopeGuard([&] { std::remove(onDisk.constData()); });
         const QString handedBack = dir.filePath(QStringLiteral("caf\uFFFD.bin"));
         if (realName) WriteFile(dir, QStringLiteral("caf\uFFFD.bin"), "replacement");
-        window->Button5Click();
+        QTest::mouseClick(window->Button5, Qt::LeftButton);
         dialogs->openAnswers = {QUrl::fromLocalFile(handedBack)};
-        window->Button1Click();
+        QTest::mouseClick(window->Button1, Qt::LeftButton);
         if (realName) {
             QCOMPARE(servicePaths, std::vector<QByteArray>{handedBack.toUtf8()});
             ExpectDigestOf("replacement");
@@ -629,7 +710,7 @@ class WindowFileTest : public WindowFixture {
             return MsiGetFileHash(file, options, record, &cutter);
         };
         MakeWindow();
-        window->Button5Click();
+        QTest::mouseClick(window->Button5, Qt::LeftButton);
         Drop({QFile::encodeName(path)});
         QVERIFY(truncated);
         ExpectNoDigest();
@@ -670,7 +751,7 @@ class WindowFileTest : public WindowFixture {
             shown->notify_all();
         });
         dialogs->openAnswers = {QUrl::fromLocalFile(path)};
-        window->Button1Click();
+        QTest::mouseClick(window->Button1, Qt::LeftButton);
         ExpectDigestOf("markup");
 
         QCOMPARE(window->Label1->text(), name);

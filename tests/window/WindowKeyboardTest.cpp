@@ -31,7 +31,7 @@ class WindowKeyboardTest : public WindowFixture {
     }
 
     void aClickGivesTheDecimalBoxTheFocusSoItsNumbersCanBeCopied() {
-        window->Button5Click();
+        QTest::mouseClick(window->Button5, Qt::LeftButton);
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
         QTest::mouseClick(window->Memo1->viewport(), Qt::LeftButton);

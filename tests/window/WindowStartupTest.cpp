@@ -104,7 +104,7 @@ class WindowStartupTest : public WindowFixture {
     void tabVisitsTheControlsInLayoutOrder() {
         QFETCH(bool, compareEnabled);
         QFETCH(QStringList, order);
-        if (compareEnabled) window->Button5Click();
+        if (compareEnabled) QTest::mouseClick(window->Button5, Qt::LeftButton);
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
         window->Button1->setFocus();

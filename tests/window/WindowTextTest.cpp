@@ -71,7 +71,7 @@ class WindowTextTest : public WindowFixture {
     void capsSwitchesTheCaseWithoutRecomputing() {
         window->CheckBox1->setChecked(false);  // with nothing shown, nothing changes
         QCOMPARE(window->Edit1->text(), QString());
-        window->Button5Click();
+        QTest::mouseClick(window->Button5, Qt::LeftButton);
         const QString lower = ExpectedHex("Insert Text here ..").toLower();
         QCOMPARE(window->Edit1->text(), lower);
         const QString decimal = window->Memo1->toPlainText();
@@ -93,11 +93,11 @@ class WindowTextTest : public WindowFixture {
         QTemporaryDir dir;
         const QString path = WriteFile(dir, QStringLiteral("picked.bin"), "content");
         dialogs->openAnswers = {QUrl::fromLocalFile(path)};
-        window->Button1Click();
+        QTest::mouseClick(window->Button1, Qt::LeftButton);
         QCOMPARE(window->Label1->text(), QStringLiteral("picked.bin"));
         QCOMPARE(window->Hint(), path);
 
-        window->Button5Click();
+        QTest::mouseClick(window->Button5, Qt::LeftButton);
         QCOMPARE(window->Label1->text(), QString());
         QCOMPARE(window->Hint(), QString());
         ExpectDigestOf("Insert Text here ..");
@@ -108,7 +108,7 @@ class WindowTextTest : public WindowFixture {
         QTemporaryDir dir;
         const QString path = WriteFile(dir, QStringLiteral("report.pdf"), "pdf");
         dialogs->openAnswers = {QUrl::fromLocalFile(path)};
-        window->Button1Click();
+        QTest::mouseClick(window->Button1, Qt::LeftButton);
         auto accessible = [this](QWidget* control) {
             return QAccessible::queryAccessibleInterface(control);
         };
@@ -126,11 +126,11 @@ class WindowTextTest : public WindowFixture {
         QTemporaryDir dir;
         const QString path = WriteFile(dir, QStringLiteral("<b>a & b<br>.txt"), "tags");
         dialogs->openAnswers = {QUrl::fromLocalFile(path)};
-        window->Button1Click();
+        QTest::mouseClick(window->Button1, Qt::LeftButton);
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(window);
         QCOMPARE(accessible->text(QAccessible::Description), path);
         QCOMPARE(ShownText(window->toolTip()), path);
-        window->Button5Click();
+        QTest::mouseClick(window->Button5, Qt::LeftButton);
         QCOMPARE(accessible->text(QAccessible::Description), QString());
     }
 
@@ -155,7 +155,7 @@ class WindowTextTest : public WindowFixture {
         QTemporaryDir dir;
         const QString path = WriteFile(dir, QStringLiteral("tip.txt"), "tip");
         dialogs->openAnswers = {QUrl::fromLocalFile(path)};
-        window->Button1Click();
+        QTest::mouseClick(window->Button1, Qt::LeftButton);
         window->Button4->setEnabled(false);  // a disabled control passes the request on too
         for (QWidget* control : std::initializer_list<QWidget*>{
                  window, window->Memo1, window->Memo2->viewport(), window->Edit1, window->Button4,
@@ -167,7 +167,7 @@ class WindowTextTest : public WindowFixture {
             QToolTip::hideText();
             QTRY_VERIFY(!QToolTip::isVisible());
         }
-        window->Button5Click();  // clears the path: no tooltip any more
+        QTest::mouseClick(window->Button5, Qt::LeftButton);  // clears the path: no tooltip any more
         QHelpEvent request(QEvent::ToolTip, QPoint(2, 2), window->mapToGlobal(QPoint(2, 2)));
         QApplication::sendEvent(window->Memo1, &request);
         QCoreApplication::processEvents();
@@ -175,7 +175,7 @@ class WindowTextTest : public WindowFixture {
     }
 
     void anExceptionInAHandlerReachesTheErrorBox() {
-        window->Button5Click();
+        QTest::mouseClick(window->Button5, Qt::LeftButton);
         dialogs->inputThrows = QStringLiteral("Handler failed");
         QTest::mouseClick(window->Button4, Qt::LeftButton);  // the input dialog fails
         dialogs->inputThrows.clear();
@@ -185,7 +185,7 @@ class WindowTextTest : public WindowFixture {
         QCOMPARE(boxes[0].icon, MB_ICONERROR);
         QCOMPARE(boxes[0].caption, QStringLiteral("window_text_tests"));
         // The window still works.
-        window->Button5Click();
+        QTest::mouseClick(window->Button5, Qt::LeftButton);
         ExpectDigestOf("Insert Text here ..");
     }
 };
