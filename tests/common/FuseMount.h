@@ -19,7 +19,7 @@ class FuseMount {
 
     bool Mounted() const { return mounted_; }
     const std::string& Why() const { return why_; }
-    // "made-up" or "blocking": see FuseFiles.cpp.
+    // "made-up", "blocking" or "lost\uFFFD" in UTF-8: see FuseFiles.cpp.
     std::string Path(const std::string& name) const { return folder_ + "/" + name; }
 
     // Stops the file system's process, so that it takes no more requests: a program's request

@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A drag source for the window tests, as a file manager is one: a small window in the screen's
 // top-left corner that drags the files named on its command line as soon as a mouse button is
-// pressed on it. It says how far it has come, a line each: "ready" once it can be pressed,
+// pressed on it; an argument that starts with "file:" is sent as the address it is, any other as
+// a path. It says how far it has come, a line each: "ready" once it can be pressed,
 // "dragging" once the drag has begun, "accepted" while a target would take the drop; and it ends
 // with code 0 when the target took the drop, 1 when it refused it.
 #include <QApplication>
@@ -52,8 +53,9 @@ class DragSource : public QWidget {
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QList<QUrl> files;
-    for (const QString& path : QCoreApplication::arguments().mid(1))
-        files << QUrl::fromLocalFile(path);
+    for (const QString& file : QCoreApplication::arguments().mid(1))
+        files << (file.startsWith(QStringLiteral("file:")) ? QUrl::fromEncoded(file.toUtf8())
+                                                           : QUrl::fromLocalFile(file));
     DragSource source(files);
     source.setWindowFlag(Qt::FramelessWindowHint);
     source.setGeometry(0, 0, 100, 100);

@@ -13,13 +13,16 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSet>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "Application.h"
@@ -443,6 +446,77 @@ class WindowFileTest : public WindowFixture {
         QTRY_VERIFY(returned->load());
     }
 
+    // A file system that fails a read and then answers no look-up: the window looks at nothing
+    // more of the file on its own thread, so its box shows and a close ends it while the
+    // look-ups still hang.
+    void aFileSystemThatHangsAfterAFailedReadDoesNotHoldTheWindow() {
+        FuseMount fuse;
+        if (!fuse.Mounted()) QSKIP(fuse.Why().c_str());
+        // Should the window wait on the file system after all, it is let go after a while, so
+        // that the test fails rather than hangs.
+        std::mutex mutex;
+        std::condition_variable over;
+        bool done = false, released = false;
+        std::thread release([&] {
+            std::unique_lock lock(mutex);
+            if (!over.wait_for(lock, std::chrono::seconds(20), [&] { return done; })) {
+                released = true;
+                fuse.End();
+            }
+        });
+        bool boxShowedWhileItHung = false;
+        dialogs->whileBoxShows = [&] {
+            const std::lock_guard lock(mutex);
+            boxShowedWhileItHung = !released;
+            RequestClose(window);
+        };
+        const QByteArray lost = QByteArray::fromStdString(fuse.Path("lost\xEF\xBF\xBD"));
+        Drop({lost});
+        QTRY_VERIFY(!window->isVisible());
+        {
+            const std::lock_guard lock(mutex);
+            done = true;
+        }
+        over.notify_one();
+        release.join();
+        QVERIFY(boxShowedWhileItHung);
+        const auto boxes = dialogs->MessageBoxes();
+        QCOMPARE(boxes.size(), size_t{1});
+        QVERIFY2(boxes[0].text.contains(QStringLiteral("Input/output error")) &&
+                     !boxes[0].text.contains(QStringLiteral("another file manager")),
+                 qPrintable(boxes[0].text));
+    }
+
+    // A real drag of many folders, with the program's own boxes: one box for the whole drop,
+    // even when a close is asked for while it is up (Qt sets aside a close of a window that a
+    // box blocks, so an answer per folder would hold the user there).
+    void aRealDropOfManyFoldersNeedsOneAnswer() {
+        if (const QString why = RealDrag::Unavailable(); !why.isEmpty()) QSKIP(qPrintable(why));
+        QTemporaryDir dir;
+        QStringList folders;
+        for (int i = 0; i < 30; ++i) {
+            const QString name = QStringLiteral("folder%1").arg(i);
+            QDir(dir.path()).mkdir(name);
+            folders << dir.filePath(name);
+        }
+        QtDialogs realDialogs;
+        TOstrelveritab boxed(realDialogs);
+        boxed.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&boxed));
+        BoxWatcher boxes([&](QMessageBox* box) {
+            if (boxes.count == 1) RequestClose(&boxed);
+            QTimer::singleShot(0, box, &QDialog::accept);
+        });
+        RealDrag drag(folders, [&] { return boxed.mapToGlobal(QPoint(150, 60)); });
+        QTRY_VERIFY_WITH_TIMEOUT(drag.Finished(), 20000);
+        QCOMPARE(drag.SourceCode(), 0);
+        QTRY_VERIFY(boxes.count > 0);
+        QTRY_VERIFY(!boxed.Busy());  // the drop's handler has ended: every box it had came
+        QCOMPARE(boxes.count, 1);
+        QVERIFY2(boxes.lastText.contains(QStringLiteral("Cannot digest 30 of the 30 files")),
+                 qPrintable(boxes.lastText));
+    }
+
     // Out of threads (the user's process limit reached) a file cannot be digested: like any file
     // that fails, the drop's box names it and says why, and the rest of the drop goes on.
     void aFileThatGetsNoThreadFailsAloneAndTheDropGoesOn() {
@@ -576,6 +650,37 @@ class WindowFileTest : public WindowFixture {
         QCOMPARE(window->Hint(), later);
     }
 
+    // Addresses of local files as file managers send them: with this machine's name as host,
+    // and with an escaped "/", which names no file: the drop reports it, naming it.
+    void aRealDragOfFileAddresses_data() {
+        QTest::addColumn<QString>("address");  // {} is the folder of the test's files
+        QTest::addColumn<bool>("digested");
+        QTest::newRow("this machine's name as host")
+            << QStringLiteral("file://%1{}/sent").arg(QSysInfo::machineHostName()) << true;
+        QTest::newRow("no authority") << QStringLiteral("file:{}/sent") << true;
+        QTest::newRow("an escaped slash") << QStringLiteral("file://{}/x%2F..%2Fsent") << false;
+    }
+    void aRealDragOfFileAddresses() {
+        QFETCH(QString, address);
+        QFETCH(bool, digested);
+        if (const QString why = RealDrag::Unavailable(); !why.isEmpty()) QSKIP(qPrintable(why));
+        QTemporaryDir dir;
+        WriteFile(dir, QStringLiteral("sent"), "sent");
+        address.replace(QStringLiteral("{}"), dir.path());
+        RealDrag drag({address}, [this] { return window->mapToGlobal(QPoint(150, 60)); });
+        QTRY_VERIFY_WITH_TIMEOUT(drag.Finished(), 20000);
+        QCOMPARE(drag.SourceCode(), 0);  // taken
+        if (digested) {
+            QTRY_COMPARE(window->Edit1->text(), ExpectedHex("sent"));
+            QVERIFY(dialogs->MessageBoxes().empty());
+            return;
+        }
+        QTRY_COMPARE(dialogs->MessageBoxes().size(), size_t{1});
+        QVERIFY(servicePaths.empty());
+        QVERIFY2(dialogs->MessageBoxes()[0].text.contains(address),
+                 qPrintable(dialogs->MessageBoxes()[0].text));
+    }
+
     // While a box is up no other handler runs, not even one that a screen reader presses past
     // the box: one box, no digest made behind it, and CAPS as it was.
     void aScreenReaderPressWhileABoxIsUpIsRefused_data() {
@@ -592,15 +697,10 @@ class WindowFileTest : public WindowFixture {
         auto press = [](QWidget* control, const QString& action) {
             QAccessible::queryAccessibleInterface(control)->actionInterface()->doAction(action);
         };
-        QSet<QWidget*> boxes;
         QString digestBehindTheBox;
         std::unique_ptr<When> pressesCameThrough;
-        QTimer watch;
-        connect(&watch, &QTimer::timeout, &boxed, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr || boxes.contains(box)) return;
-            boxes.insert(box);
-            if (boxes.size() > 1) {  // a box that should not be: answered at once
+        BoxWatcher boxes([&](QMessageBox* box) {
+            if (boxes.count > 1) {  // a box that should not be: answered at once
                 QTimer::singleShot(0, box, &QDialog::accept);
                 return;
             }
@@ -615,15 +715,14 @@ class WindowFileTest : public WindowFixture {
                     box->accept();
                 });
         });
-        watch.start(20);
         if (boxFrom == QStringLiteral("About")) {
             QTest::mouseClick(boxed.Button2, Qt::LeftButton);
         } else {
             DropFilesEvent drop(std::vector<QByteArray>{"/nowhere/missing"});
             QCoreApplication::sendEvent(&boxed, &drop);
         }
-        QCoreApplication::processEvents();  // room for a refused press to come through after all
-        QCOMPARE(boxes.size(), qsizetype{1});
+        QTRY_VERIFY(!boxed.Busy());
+        QCOMPARE(boxes.count, 1);
         QCOMPARE(digestBehindTheBox, QString());
         QCOMPARE(boxed.Edit1->text(), QString());
         QVERIFY(boxed.CheckBox1->isChecked());

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
@@ -108,6 +109,18 @@ WhenProgressShows::WhenProgressShows(QWidget* window,
         shown = true;
         label = dialog->LabelText();
         action(dialog);
+    });
+    timer_.start(20);
+}
+
+BoxWatcher::BoxWatcher(std::function<void(QMessageBox*)> answer) {
+    connect(&timer_, &QTimer::timeout, this, [this, answer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || box->property("seenByTheTest").toBool()) return;
+        box->setProperty("seenByTheTest", true);
+        ++count;
+        lastText = box->text();
+        answer(box);
     });
     timer_.start(20);
 }

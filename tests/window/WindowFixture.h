@@ -85,6 +85,19 @@ class WhenProgressShows : public QObject {
 
 void ClickCancel(TProgressDialog* dialog);
 
+class QMessageBox;
+// Watches for the program's real message boxes and hands each to `answer` once, as it shows.
+// (A box is told by a mark, not by its address: the next box may be made where the last one was.)
+class BoxWatcher : public QObject {
+  public:
+    explicit BoxWatcher(std::function<void(QMessageBox*)> answer);
+    int count = 0;
+    QString lastText;
+
+  private:
+    QTimer timer_;
+};
+
 // Writes a file in `dir`; returns its path.
 QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content);
 // The same at a path of bytes: a name that is not UTF-8 cannot go through QFile.
