@@ -8,6 +8,7 @@
 #include <string.h>  // explicit_bzero, which <cstring> need not declare
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -73,6 +74,36 @@ std::error_code RefuseUnlessRegular(const struct stat& info) {
     return FileHashError::IsDevice;  // character or block device
 }
 
+// The open file's status as its file system has it now. fstat answers from the kernel's copy of
+// the attributes, which FUSE and NFS keep for a while (FUSE a second by default; on a read-only
+// mount no read marks that copy stale): a file changed on the server meanwhile would look the
+// same. statx with AT_STATX_FORCE_SYNC asks the server; a local file system answers from memory,
+// as for fstat. Where statx is missing, fstat: older headers; a kernel (ENOSYS) or a container's
+// system-call filter (EPERM, or ENOSYS) that refuses it; and the C library's stand-in for it on
+// such a kernel, which refuses AT_STATX_FORCE_SYNC (EINVAL). Only the fields that the change rule
+// reads are filled in.
+int FreshStatus(int fd, struct stat& info) {
+#ifdef STATX_BASIC_STATS
+    constexpr unsigned kNeeded = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME;
+    struct statx fresh = {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, kNeeded, &fresh) == 0) {
+        if ((fresh.stx_mask & kNeeded) == kNeeded) {
+            info = {};
+            info.st_mode = fresh.stx_mode;
+            info.st_dev = makedev(fresh.stx_dev_major, fresh.stx_dev_minor);
+            info.st_ino = fresh.stx_ino;
+            info.st_size = static_cast<off_t>(fresh.stx_size);
+            info.st_mtim.tv_sec = fresh.stx_mtime.tv_sec;
+            info.st_mtim.tv_nsec = fresh.stx_mtime.tv_nsec;
+            return 0;
+        }
+    } else if (errno != ENOSYS && errno != EPERM && errno != EINVAL) {
+        return -1;
+    }
+#endif
+    return ::fstat(fd, &info);
+}
+
 class FileDescriptor {
   public:
     FileDescriptor() = default;
@@ -91,15 +122,16 @@ class FileDescriptor {
     int fd_ = -1;
 };
 
-// Opens the regular file at `path` for reading, and gives its status. Nothing else is opened:
-// opening a device can have effects of its own, and a FIFO opened for reading waits for a
-// writer. So the name is looked up once, into a descriptor that opens nothing (O_PATH), and only
-// once that is known to be a regular file is the file itself opened, through /proc/self/fd,
-// which reopens that very file without looking the name up again: a name swapped for a device
-// or a FIFO in between changes nothing. (Without /proc the name is opened again, O_NONBLOCK so
-// that a FIFO at least cannot block the open.) An open that must wait for another program to
-// give up its lease on the file (Samba's oplocks, NFS delegations) fails with EWOULDBLOCK while
-// the kernel asks for the lease, and is tried again until it is given up or taken back.
+// Opens the regular file at `path` for reading, and gives its status as its file system has it now
+// (FreshStatus). Nothing else is opened: opening a device can have effects of its own, and a FIFO
+// opened for reading waits for a writer. So the name is looked up once, into a descriptor that
+// opens nothing (O_PATH), and only once that is known to be a regular file is the file itself
+// opened, through /proc/self/fd, which reopens that very file without looking the name up again: a
+// name swapped for a device or a FIFO in between changes nothing. (Without /proc the name is opened
+// again, O_NONBLOCK so that a FIFO at least cannot block the open.) An open that must wait for
+// another program to give up its lease on the file (Samba's oplocks, NFS delegations) fails with
+// EWOULDBLOCK while the kernel asks for the lease, and is tried again until it is given up or taken
+// back.
 std::error_code OpenRegularFile(const char* path, const std::atomic<bool>* cancel,
                                 FileDescriptor& file, struct stat& info) {
     FileDescriptor found;
@@ -116,7 +148,7 @@ std::error_code OpenRegularFile(const char* path, const std::atomic<bool>* cance
         if (IsCancelled(cancel)) return FileHashError::Cancelled;
         std::this_thread::sleep_for(kLeaseRetry);
     }
-    if (::fstat(file.get(), &info) != 0) return LastSystemError();
+    if (FreshStatus(file.get(), info) != 0) return LastSystemError();
     if (std::error_code refused = RefuseUnlessRegular(info)) return refused;
     ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     return {};
@@ -168,7 +200,7 @@ class ChangeRule {
     std::error_code AtEnd(int fd, const char* path, std::uint64_t bytesRead) const {
         if (pseudo_) return {};
         struct stat now = {};
-        if (::fstat(fd, &now) != 0) return LastSystemError();
+        if (FreshStatus(fd, now) != 0) return LastSystemError();
         if (bytesRead != Size() || !SameSizeAndModificationTime(opened_, now))
             return FileHashError::Changed;
         if (::stat(path, &now) != 0) {

@@ -51,7 +51,10 @@ using ReadFunction = std::function<ssize_t(int fd, void* into, std::size_t size)
 // - Its content changed: the bytes read differ from its size at the open, or its size or
 //   modification time (with nanoseconds) differ at the end. A change of metadata alone is not a
 //   change (ctime is not compared): a hard link made, a chmod, an extended attribute set. A file
-//   empty at the open that gives bytes is being written to.
+//   empty at the open that gives bytes is being written to. Size and time, at the open and at the
+//   end, are those the file system has now (statx with AT_STATX_FORCE_SYNC, or fstat where that is
+//   missing): FUSE and NFS ask their server, so a change there is seen even where the kernel's
+//   copy of the attributes is still held (a read-only FUSE mount holds it a second and more).
 // - Its name now names another file (an editor's save: a new file renamed over the old one): at
 //   the end, the path leads to another st_dev/st_ino. A name that leads nowhere any more (gone,
 //   or in a folder that can no longer be searched) cannot lead to another file: the bytes were

@@ -5,14 +5,18 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -23,6 +27,7 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -572,6 +577,7 @@ const ProcFile kProcFiles[] = {
 // How a child process ends.
 enum ChildResult {
     kAgrees,
+    kStatxStillAnswers,
     kNoDigest,
     kDigestDiffers,
     kSizeIsItsLength,
@@ -794,6 +800,80 @@ TEST(FileHash, AFuseFileOverAProcFileIsDigestedAsItReads) {
     if (result == kCannotMount) GTEST_SKIP() << "no mount namespace of the test's own here";
     EXPECT_EQ(result, kAgrees) << "as the child wrote above";
 }
+
+// A read-only network file system keeps a file's attributes for a while (sshfs -o ro, a
+// read-only rclone mount; here the tests' own FUSE file system, mounted the same way): the
+// kernel then answers a look at them from its own copy, and does not mark that copy stale after
+// a read as it does on a read-write mount. On the server, "changing" gets new content and a new
+// modification time, of the same size, while the read is halfway: the bytes read are half old
+// and half new, which the file never held, and only the server can tell.
+struct RemoteFile {
+    const char* name;
+    std::error_code expected;
+};
+
+class FileHashOnAReadOnlyFuseMount : public testing::TestWithParam<RemoteFile> {};
+
+TEST_P(FileHashOnAReadOnlyFuseMount, GivesTheDigestOnlyOfAnUnchangedFile) {
+    FuseMount fuse(FuseMode::ReadOnlyCached);
+    if (!fuse.Mounted()) GTEST_SKIP() << fuse.Why();
+    const std::string path = fuse.Path(GetParam().name);
+    MSIFILEHASHINFO record = NewRecord();
+    record.dwData[0] = 0xDEADBEEF;
+    const std::error_code result = MsiGetFileHash(path.c_str(), 0, &record);
+    EXPECT_EQ(result, GetParam().expected) << result.message();
+    if (GetParam().expected) {
+        EXPECT_EQ(record.dwData[0], 0xDEADBEEFu);
+        return;
+    }
+    std::ifstream direct(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(direct), {}};
+    ASSERT_EQ(bytes.size(), 4u << 20);
+    EXPECT_EQ(HexOf(record), ReferenceMD5Hex(bytes.data(), bytes.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FileHashOnAReadOnlyFuseMount,
+                         testing::Values(RemoteFile{"changing", Error(FileHashError::Changed)},
+                                         RemoteFile{"steady", {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Where statx is refused, by an older kernel (ENOSYS, which the C library answers with a stand-in
+// of its own that knows fewer flags) or by a container's system-call filter (EPERM, as older
+// container runtimes did), the status comes from fstat. Here a seccomp filter in a child process
+// refuses statx in both ways.
+class FileHashWithoutStatx : public testing::TestWithParam<int> {};
+
+TEST_P(FileHashWithoutStatx, StillGivesTheDigest) {
+    const int refusal = GetParam();
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.Path("").c_str(), 0755), 0) << std::strerror(errno);
+    const auto bytes = RandomBytes((2u << 20) + 3);
+    const std::string path = Write(dir.Path("file"), bytes);
+    const int result = RunAsNormalUser([&] {
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_statx, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K,
+                     SECCOMP_RET_ERRNO | (static_cast<unsigned>(refusal) & SECCOMP_RET_DATA)),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            return kNotStarted;
+        struct statx info = {};
+        if (syscall(__NR_statx, AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS, &info) == 0 ||
+            errno != refusal)
+            return kStatxStillAnswers;
+        return DigestIs(path, bytes);
+    });
+    EXPECT_EQ(result, kAgrees) << "as the child wrote above";
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, FileHashWithoutStatx, testing::Values(ENOSYS, EPERM),
+                         [](const auto& info) {
+                             return std::string(info.param == ENOSYS ? "ENOSYS" : "EPERM");
+                         });
 
 TEST(FileHash, SparseFileLargerThan4GiB) {
     // Reading 4 GiB takes seconds; the benchmark covers it, and this runs when asked for.
