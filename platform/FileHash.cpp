@@ -161,15 +161,24 @@ bool SameSizeAndModificationTime(const struct stat& a, const struct stat& b) {
            a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
+// The type of the file system that holds the open file, or the path (statfs's f_type: the magic
+// numbers of <linux/magic.h>, which all fit in 32 bits); 0 where it cannot be had.
+std::uint32_t FileSystemType(int fd) {
+    struct statfs where = {};
+    return ::fstatfs(fd, &where) == 0 ? static_cast<std::uint32_t>(where.f_type) : 0;
+}
+
+std::uint32_t FileSystemType(const char* path) {
+    struct statfs where = {};
+    return ::statfs(path, &where) == 0 ? static_cast<std::uint32_t>(where.f_type) : 0;
+}
+
 // Files made up as they are read: proc and sysfs wherever they are mounted (in a chroot, say),
 // and all of /proc and /sys, whatever file system is mounted there (cgroup, debugfs and tracefs
 // under /sys; in a container, lxcfs's FUSE files over /proc/cpuinfo and others). Where the open
 // file lies is the path the kernel gives it through the mounts it was opened by.
-bool IsPseudoFile(int fd) {
-    struct statfs where = {};
-    if (::fstatfs(fd, &where) == 0 &&
-        (where.f_type == PROC_SUPER_MAGIC || where.f_type == SYSFS_MAGIC))
-        return true;
+bool IsPseudoFile(int fd, std::uint32_t type) {
+    if (type == PROC_SUPER_MAGIC || type == SYSFS_MAGIC) return true;
     // Only the path's start matters, and a truncated answer gives it.
     const std::string link = "/proc/self/fd/" + std::to_string(fd);
     char start[6];
@@ -183,7 +192,7 @@ bool IsPseudoFile(int fd) {
 class ChangeRule {
   public:
     // At the open.
-    ChangeRule(int fd, const struct stat& opened) : opened_(opened), pseudo_(IsPseudoFile(fd)) {}
+    ChangeRule(int fd, const struct stat& opened) : ChangeRule(fd, opened, FileSystemType(fd)) {}
 
     // The bytes the read should give, as far as the size tells (a pseudo-file's tells nothing).
     std::uint64_t Size() const { return static_cast<std::uint64_t>(opened_.st_size); }
@@ -208,14 +217,29 @@ class ChangeRule {
             if (errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == ELOOP) return {};
             return LastSystemError();
         }
-        if (now.st_dev != opened_.st_dev || now.st_ino != opened_.st_ino)
+        if (now.st_dev != opened_.st_dev || now.st_ino != opened_.st_ino) {
+            if (overlay_ && SameSizeAndModificationTime(opened_, now) &&
+                FileSystemType(path) == OVERLAYFS_SUPER_MAGIC)
+                return {};  // copied up
             return FileHashError::Changed;
+        }
         return {};
     }
 
   private:
+    ChangeRule(int fd, const struct stat& opened, std::uint32_t type)
+        : opened_(opened),
+          pseudo_(IsPseudoFile(fd, type)),
+          overlay_(type == OVERLAYFS_SUPER_MAGIC) {}
+
     const struct stat opened_;
     const bool pseudo_;
+    // On overlayfs, any change to a file of a lower layer, even of metadata alone (a chmod, a
+    // link, an extended attribute), first copies it up into the upper layer, with the same size
+    // and times. A file with more than one link there cannot keep its inode through that (its
+    // other names stay below), so its name then leads to another inode: the same file all the
+    // same, as long as size and modification time are the same.
+    const bool overlay_;
 };
 
 // --- Reading ---

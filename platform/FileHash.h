@@ -58,7 +58,11 @@ using ReadFunction = std::function<ssize_t(int fd, void* into, std::size_t size)
 // - Its name now names another file (an editor's save: a new file renamed over the old one): at
 //   the end, the path leads to another st_dev/st_ino. A name that leads nowhere any more (gone,
 //   or in a folder that can no longer be searched) cannot lead to another file: the bytes were
-//   read whole, as md5sum does.
+//   read whole, as md5sum does. On overlayfs (the path's file system, and the open file's), any
+//   change to a file of a lower layer, even of metadata alone, first copies it up, and a file
+//   with other hard links there gets a new inode: so there a name that leads to another inode
+//   with the same size and modification time is the same file (and a file renamed over the name
+//   with the very same size and time passes for no change).
 // - Files under /proc and /sys, whatever their file system, are made up as they are read: their
 //   size (0, a page, or 256 where a normal user may read 64) and times say nothing of their
 //   content, so they are digested as they read.

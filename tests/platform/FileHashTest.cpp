@@ -37,6 +37,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <tuple>
@@ -368,6 +369,15 @@ const Change kChanges[] = {
          return rename((p + ".new").c_str(), p.c_str());
      },
      Error(FileHashError::Changed)},
+    // The same, the new file's time set to the old one's (cp -p, rsync -t): only the name's
+    // inode tells.
+    {"ReplacedByRenameKeepingSizeAndTime",
+     [](const std::string& p, off_t size) {
+         Write(p + ".new", RandomBytes(static_cast<std::size_t>(size)));
+         if (SetModificationTime(p + ".new", kPast) != 0) return -1;
+         return rename((p + ".new").c_str(), p.c_str());
+     },
+     Error(FileHashError::Changed)},
     // Changes of metadata alone, each of which moves the change time: the content is the same.
     {"HardLinkMade",
      [](const std::string& p, off_t) { return link(p.c_str(), (p + "2").c_str()); },
@@ -402,23 +412,17 @@ const Change kChanges[] = {
      {}},
 };
 
-class FileHashWhileChanging : public testing::TestWithParam<std::tuple<Change, std::size_t>> {};
-
-TEST_P(FileHashWhileChanging, GivesNoDigestOfAFileThatChanged) {
-    const auto& [change, size] = GetParam();
-    TempDir dir;
-    const auto bytes = RandomBytes(size);
-    const std::string path = Write(dir.Path("changing"), bytes);
-    const timespec past[2] = {kPast, kPast};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), past, 0), 0) << std::strerror(errno);
-
+// Digests the file at `path`, which holds `bytes`, while `change` is applied after its first
+// block, and checks what the service gives: the digest of `bytes`, or the change's error.
+void ExpectTheOutcomeOf(const Change& change, const std::string& path,
+                        const std::vector<std::uint8_t>& bytes) {
     bool changed = false;
     int applied = 0, applyError = 0;
     FileHashProgress progress;
     progress.report = [&](std::uint64_t done, std::uint64_t) {
         if (done == 0 || changed) return;
         changed = true;
-        applied = change.apply(path, static_cast<off_t>(size));
+        applied = change.apply(path, static_cast<off_t>(bytes.size()));
         applyError = errno;
     };
     MSIFILEHASHINFO record = NewRecord();
@@ -434,7 +438,81 @@ TEST_P(FileHashWhileChanging, GivesNoDigestOfAFileThatChanged) {
         EXPECT_EQ(record.dwData[0], 0xDEADBEEFu);
 }
 
+class FileHashWhileChanging : public testing::TestWithParam<std::tuple<Change, std::size_t>> {};
+
+TEST_P(FileHashWhileChanging, GivesNoDigestOfAFileThatChanged) {
+    const auto& [change, size] = GetParam();
+    TempDir dir;
+    const auto bytes = RandomBytes(size);
+    const std::string path = Write(dir.Path("changing"), bytes);
+    const timespec past[2] = {kPast, kPast};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), past, 0), 0) << std::strerror(errno);
+    ExpectTheOutcomeOf(change, path, bytes);
+}
+
 INSTANTIATE_TEST_SUITE_P(Changes, FileHashWhileChanging,
+                         testing::Combine(testing::ValuesIn(kChanges),
+                                          testing::ValuesIn(kChangingSizes)),
+                         NameAndSize);
+
+// A file system mounted on a folder while this object lives; where the kernel refuses (no root,
+// a container, a file system this kernel lacks), Mounted() is false and Why() says why.
+class ScopedMount {
+  public:
+    ScopedMount(const std::string& type, const std::string& target, const std::string& options) {
+        if (mount(type.c_str(), target.c_str(), type.c_str(), 0,
+                  options.empty() ? nullptr : options.c_str()) == 0)
+            target_ = target;
+        else
+            why_ = "mount -t " + type + " refused: " + std::strerror(errno);
+    }
+    ~ScopedMount() {
+        if (!target_.empty()) umount2(target_.c_str(), MNT_DETACH);
+    }
+    ScopedMount(const ScopedMount&) = delete;
+    ScopedMount& operator=(const ScopedMount&) = delete;
+    bool Mounted() const { return !target_.empty(); }
+    const std::string& Why() const { return why_; }
+
+  private:
+    std::string target_, why_;
+};
+
+// The same changes on overlayfs, to a file with two hard links in the lower layer, as in a
+// container's image. Any change to it, even of metadata alone (a chmod, a link, an extended
+// attribute), first copies it up: the upper layer gets a copy with the same size and times, and
+// since the copy cannot keep the lower layer's hard link, its name now leads to another inode.
+// That copy is the same file; a change of content still shows. Mounting takes root.
+class FileHashOnOverlay : public testing::TestWithParam<std::tuple<Change, std::size_t>> {};
+
+TEST_P(FileHashOnOverlay, CopiedUpIsTheSameFile) {
+    const auto& [change, size] = GetParam();
+    if (geteuid() != 0) GTEST_SKIP() << "mounting an overlay takes root";
+    TempDir dir;
+    // The layers on a tmpfs of their own, whatever file system holds /tmp (overlayfs cannot take
+    // an upper layer on overlayfs, as /tmp is in many containers).
+    const ScopedMount layers("tmpfs", dir.Path(""), "");
+    if (!layers.Mounted()) GTEST_SKIP() << layers.Why();
+    for (const char* folder : {"lower", "upper", "work", "merged"})
+        ASSERT_EQ(mkdir(dir.Path(folder).c_str(), 0755), 0) << std::strerror(errno);
+    const auto bytes = RandomBytes(size);
+    const std::string lower = Write(dir.Path("lower/changing"), bytes);
+    ASSERT_EQ(link(lower.c_str(), dir.Path("lower/link").c_str()), 0) << std::strerror(errno);
+    const timespec past[2] = {kPast, kPast};
+    ASSERT_EQ(utimensat(AT_FDCWD, lower.c_str(), past, 0), 0) << std::strerror(errno);
+    const ScopedMount overlay("overlay", dir.Path("merged"),
+                              "lowerdir=" + dir.Path("lower") + ",upperdir=" + dir.Path("upper") +
+                                  ",workdir=" + dir.Path("work"));
+    if (!overlay.Mounted()) GTEST_SKIP() << overlay.Why();
+    // A file renamed over the name with the same size and time cannot be told from a copy-up
+    // there: that one change is taken for none.
+    Change onOverlay = change;
+    if (std::string_view(change.name) == "ReplacedByRenameKeepingSizeAndTime")
+        onOverlay.expected = {};
+    ExpectTheOutcomeOf(onOverlay, dir.Path("merged/changing"), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, FileHashOnOverlay,
                          testing::Combine(testing::ValuesIn(kChanges),
                                           testing::ValuesIn(kChangingSizes)),
                          NameAndSize);
