@@ -173,12 +173,38 @@ std::uint32_t FileSystemType(const char* path) {
     return ::statfs(path, &where) == 0 ? static_cast<std::uint32_t>(where.f_type) : 0;
 }
 
-// Files made up as they are read: proc and sysfs wherever they are mounted (in a chroot, say),
-// and all of /proc and /sys, whatever file system is mounted there (cgroup, debugfs and tracefs
-// under /sys; in a container, lxcfs's FUSE files over /proc/cpuinfo and others). Where the open
-// file lies is the path the kernel gives it through the mounts it was opened by.
+// configfs's magic number, which not every <linux/magic.h> has (Debian 12's has not).
+#ifndef CONFIGFS_MAGIC
+#define CONFIGFS_MAGIC 0x62656570
+#endif
+
+// File systems whose files are made up as they are read, wherever they are mounted (in a chroot,
+// in a container, by hand outside /sys): their size (0, a page, or 256 where a normal user may
+// read 64) and times say nothing of their content.
+bool IsPseudoFileSystem(std::uint32_t type) {
+    switch (type) {
+        case PROC_SUPER_MAGIC:
+        case SYSFS_MAGIC:
+        case DEBUGFS_MAGIC:
+        case TRACEFS_MAGIC:
+        case CGROUP_SUPER_MAGIC:
+        case CGROUP2_SUPER_MAGIC:
+        case SECURITYFS_MAGIC:
+        case CONFIGFS_MAGIC:
+        case EFIVARFS_MAGIC:
+        case BPF_FS_MAGIC:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Files made up as they are read: those of the file systems above, and all of /proc and /sys,
+// whatever file system is mounted there (in a container, lxcfs's FUSE files over /proc/cpuinfo
+// and others). Where the open file lies is the path the kernel gives it through the mounts it was
+// opened by.
 bool IsPseudoFile(int fd, std::uint32_t type) {
-    if (type == PROC_SUPER_MAGIC || type == SYSFS_MAGIC) return true;
+    if (IsPseudoFileSystem(type)) return true;
     // Only the path's start matters, and a truncated answer gives it.
     const std::string link = "/proc/self/fd/" + std::to_string(fd);
     char start[6];

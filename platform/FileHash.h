@@ -63,9 +63,11 @@ using ReadFunction = std::function<ssize_t(int fd, void* into, std::size_t size)
 //   with other hard links there gets a new inode: so there a name that leads to another inode
 //   with the same size and modification time is the same file (and a file renamed over the name
 //   with the very same size and time passes for no change).
-// - Files under /proc and /sys, whatever their file system, are made up as they are read: their
-//   size (0, a page, or 256 where a normal user may read 64) and times say nothing of their
-//   content, so they are digested as they read.
+// - Files made up as they are read are digested as they read: their size (0, a page, or 256
+//   where a normal user may read 64) and times say nothing of their content. They are the files
+//   under /proc and /sys, whatever their file system, and wherever they are mounted those of
+//   proc, sysfs, debugfs, tracefs, cgroup and cgroup2, securityfs, configfs, efivarfs and bpf
+//   (statfs's f_type).
 // A change that moves neither size nor modification time cannot be told from here: a rewrite
 // that keeps both (touch -r; file systems whose times count whole seconds, such as FAT, exFAT
 // or ext4 with 128-byte inodes), a store through another program's shared mapping, or a single

@@ -662,6 +662,7 @@ enum ChildResult {
     kStillRoot,
     kThreadsStillStart,
     kCannotMount,
+    kNotThere,
     kNotStarted
 };
 
@@ -713,10 +714,10 @@ int RunInMountNamespace(const std::function<ChildResult()>& work) {
     return WEXITSTATUS(status);
 }
 
-// Whether the service gives `path` the digest of `bytes`; says why not on the standard error.
-ChildResult DigestIs(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    MSIFILEHASHINFO record = NewRecord();
-    const std::error_code result = MsiGetFileHash(path.c_str(), 0, &record);
+// Whether the service's answer for `path` is the digest of `bytes`; says why not on the standard
+// error.
+ChildResult Agrees(const std::string& path, const std::error_code& result,
+                   const MSIFILEHASHINFO& record, const std::vector<std::uint8_t>& bytes) {
     if (result) {
         std::fprintf(stderr, "%s (%zu bytes): %s\n", path.c_str(), bytes.size(),
                      result.message().c_str());
@@ -727,6 +728,13 @@ ChildResult DigestIs(const std::string& path, const std::vector<std::uint8_t>& b
     std::fprintf(stderr, "%s: %s, expected %s\n", path.c_str(), HexOf(record).c_str(),
                  expected.c_str());
     return kDigestDiffers;
+}
+
+// Whether the service gives `path` the digest of `bytes`.
+ChildResult DigestIs(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    MSIFILEHASHINFO record = NewRecord();
+    const std::error_code result = MsiGetFileHash(path.c_str(), 0, &record);
+    return Agrees(path, result, record, bytes);
 }
 
 class FileHashProcFile : public testing::TestWithParam<ProcFile> {};
@@ -952,6 +960,58 @@ INSTANTIATE_TEST_SUITE_P(Refusals, FileHashWithoutStatx, testing::Values(ENOSYS,
                          [](const auto& info) {
                              return std::string(info.param == ENOSYS ? "ENOSYS" : "EPERM");
                          });
+
+// File systems whose files are made up as they are read, as those of /sys are, mounted outside
+// /sys (by hand, by a container's tools): size 0, or one that says nothing of their content, and
+// bytes all the same. Each is mounted, where the kernel has it and allows it (as root), in a
+// child process with a mount namespace of its own; a file of it whose content stays the same is
+// digested, and then read directly.
+struct PseudoFileSystem {
+    const char* type;
+    const char* options;
+    // The first of these that this kernel has and lets be read (debugfs, locked down, lets only
+    // its read-only files be read).
+    std::vector<std::string> files;
+};
+
+class FileHashPseudoFileSystem : public testing::TestWithParam<PseudoFileSystem> {};
+
+TEST_P(FileHashPseudoFileSystem, IsDigestedAsItReadsOutsideSys) {
+    const PseudoFileSystem& system = GetParam();
+    TempDir dir;
+    const int result = RunInMountNamespace([&] {
+        if (mount(system.type, dir.Path("").c_str(), system.type, 0, system.options) != 0) {
+            std::fprintf(stderr, "mount -t %s: %s\n", system.type, std::strerror(errno));
+            return kCannotMount;
+        }
+        std::string path;
+        for (const std::string& file : system.files)
+            if (std::ifstream(dir.Path(file)).get() != EOF) {
+                path = dir.Path(file);
+                break;
+            }
+        if (path.empty()) return kNotThere;
+        MSIFILEHASHINFO record = NewRecord();
+        const std::error_code digested = MsiGetFileHash(path.c_str(), 0, &record);
+        std::ifstream direct(path, std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(direct), {}};
+        return Agrees(path, digested, record, bytes);
+    });
+    if (result == kCannotMount)
+        GTEST_SKIP() << "no " << system.type << " can be mounted here (it takes root)";
+    if (result == kNotThere) GTEST_SKIP() << "none of the files looked for in " << system.type;
+    EXPECT_EQ(result, kAgrees) << "as the child wrote above";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, FileHashPseudoFileSystem,
+    testing::Values(PseudoFileSystem{"cgroup2", nullptr, {"cgroup.max.depth"}},
+                    // A hierarchy of version 1 of its own, named and with no controller.
+                    PseudoFileSystem{"cgroup", "none,name=veritab-test", {"notify_on_release"}},
+                    PseudoFileSystem{"tracefs", nullptr, {"README"}},
+                    PseudoFileSystem{"debugfs", nullptr, {"fault_around_bytes", "sleep_time"}},
+                    PseudoFileSystem{"securityfs", nullptr, {"lsm"}}),
+    [](const auto& info) { return std::string(info.param.type); });
 
 TEST(FileHash, SparseFileLargerThan4GiB) {
     // Reading 4 GiB takes seconds; the benchmark covers it, and this runs when asked for.
