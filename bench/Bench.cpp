@@ -6,17 +6,24 @@
 //   veritab_bench --hash FILE     digests FILE through the service and prints its digest
 //   veritab_bench --memory        only the MD5 unit against OpenSSL, in memory
 //   veritab_bench --files         only the file figures
+//   veritab_bench --small-files [OTHER]
+//                                 only the small-file figure; with OTHER, another build of this
+//                                 benchmark, paired rounds of the two, turn about (each
+//                                 round's process prints its figure: --small-file-seconds)
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/md5.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -278,7 +285,124 @@ void FilePathLoss(const std::string& path) {
         Median(serviceCpu), serviceSeconds);
 }
 
+// Many small files, where the service's own calls around the read (open, status, the checks at
+// the end) weigh most: 2000 files of 1 byte to 16 KiB, 8 KiB on average, in the page cache.
+constexpr int kSmallFiles = 2000;
+
+// /tmp/veritab-bench-small: the small files, written the first time they are asked for.
+std::vector<std::string> SmallFiles() {
+    const std::string folder = "/tmp/veritab-bench-small";
+    std::vector<std::string> paths;
+    for (int i = 0; i < kSmallFiles; ++i) paths.push_back(folder + "/" + std::to_string(i));
+    const std::string complete = folder + "/complete";
+    struct stat info = {};
+    if (::stat(complete.c_str(), &info) == 0) return paths;
+    std::fprintf(stderr, "(writing %d files in %s)\n", kSmallFiles, folder.c_str());
+    ::mkdir(folder.c_str(), 0755);
+    std::mt19937 random(11);
+    for (int i = 0; i < kSmallFiles; ++i) {
+        std::vector<char> bytes(static_cast<std::size_t>(i) * 8191 % 16384 + 1);
+        for (char& b : bytes) b = static_cast<char>(random());
+        std::ofstream(paths[static_cast<std::size_t>(i)], std::ios::binary)
+            .write(bytes.data(), static_cast<long>(bytes.size()));
+    }
+    std::ofstream(complete) << "written\n";
+    return paths;
+}
+
+// Seconds per file through the service, passed what the window passes: the median of several
+// passes over every small file, after one that brings them into the caches. A small file is read
+// on the caller's thread, so the time is this thread's processor time (its system calls
+// included), which the time other programs take the core from us does not count.
+double SmallFileSeconds() {
+    const std::vector<std::string> paths = SmallFiles();
+    std::atomic<bool> cancel{false};
+    std::atomic<std::uint64_t> done{0};
+    FileHashProgress progress;
+    progress.cancel = &cancel;
+    progress.report = [&](std::uint64_t bytesDone, std::uint64_t) {
+        done.store(bytesDone, std::memory_order_relaxed);
+    };
+    const auto pass = [&] {
+        for (const std::string& path : paths) {
+            MSIFILEHASHINFO record{sizeof(MSIFILEHASHINFO), {0, 0, 0, 0}};
+            if (MsiGetFileHash(path.c_str(), 0, &record, &progress))
+                std::fprintf(stderr, "%s: no digest\n", path.c_str());
+            sink ^= static_cast<std::uint8_t>(record.dwData[0]);
+        }
+    };
+    pass();
+    std::vector<double> times;
+    for (int round = 0; round < kRounds; ++round) times.push_back(CpuSeconds(pass));
+    return Median(times) / kSmallFiles;
+}
+
+// The small-file figure of a build of this benchmark, run as a process of its own.
+double ProcessSmallFileSeconds(const std::string& bench) {
+    std::fflush(stdout);
+    FILE* run = ::popen(("'" + bench + "' --small-file-seconds").c_str(), "r");
+    double seconds = 0;
+    if (run == nullptr || std::fscanf(run, "%lf", &seconds) != 1)
+        std::fprintf(stderr, "%s gave no figure\n", bench.c_str());
+    if (run) ::pclose(run);
+    return seconds;
+}
+
+// This build against another on the same small files: each round runs both as processes, the
+// one that goes first changing from round to round, and pairs their figures.
+void SmallFilesAgainst(const std::string& self, const std::string& other) {
+    constexpr int kPairedRounds = 21;
+    SmallFiles();  // written before either build reads them
+    std::vector<double> ours, theirs, ratio;
+    for (int round = 0; round < kPairedRounds; ++round) {
+        double a = 0, b = 0;
+        if (round % 2 == 0) {
+            a = ProcessSmallFileSeconds(self);
+            b = ProcessSmallFileSeconds(other);
+        } else {
+            b = ProcessSmallFileSeconds(other);
+            a = ProcessSmallFileSeconds(self);
+        }
+        ours.push_back(a);
+        theirs.push_back(b);
+        ratio.push_back(a / b);
+    }
+    std::printf(
+        "%d small files, %d paired rounds, processor time: this build %.2f us per file, %s "
+        "%.2f us; this build's time over the other's %.3f (rounds %.3f to %.3f)\n",
+        kSmallFiles, kPairedRounds, Median(ours) * 1e6, other.c_str(), Median(theirs) * 1e6,
+        Median(ratio), *std::min_element(ratio.begin(), ratio.end()),
+        *std::max_element(ratio.begin(), ratio.end()));
+}
+
+// The service's cost per small file beside the MD5 unit over the same bytes in memory: what
+// opening, checking and closing a file adds to its digest.
+void SmallFileFigures() {
+    const double service = SmallFileSeconds();
+    std::vector<std::vector<char>> contents;
+    for (const std::string& path : SmallFiles()) {
+        std::ifstream in(path, std::ios::binary);
+        contents.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const auto unit = [&] {
+        for (const auto& bytes : contents) {
+            MD5Digest digest;
+            MD5OfBuffer(bytes.data(), static_cast<std::uint32_t>(bytes.size()), digest);
+            sink ^= digest[0];
+        }
+    };
+    unit();
+    std::vector<double> times;
+    for (int round = 0; round < kRounds; ++round) times.push_back(CpuSeconds(unit));
+    const double inMemory = Median(times) / kSmallFiles;
+    std::printf(
+        "%d cached small files (8 KiB on average), processor time: service %.2f us per file, "
+        "MD5 unit in memory %.2f us; the file costs %.2f us more\n",
+        kSmallFiles, service * 1e6, inMemory * 1e6, (service - inMemory) * 1e6);
+}
+
 void FileFigures(const std::string& self) {
+    SmallFileFigures();
     const std::string path = BenchFile();
     RunProcess({"cat", path});
     FilePathLoss(path);
@@ -313,6 +437,17 @@ void FileFigures(const std::string& self) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--hash") == 0) return HashOne(argv[2]);
+    if (argc == 2 && std::strcmp(argv[1], "--small-file-seconds") == 0) {
+        std::printf("%.9f\n", SmallFileSeconds());
+        return 0;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--small-files") == 0) {
+        if (argc == 3)
+            SmallFilesAgainst(argv[0], argv[2]);
+        else
+            SmallFileFigures();
+        return 0;
+    }
     if (argc == 2 && std::strcmp(argv[1], "--files") == 0) {
         FileFigures(argv[0]);
         return 0;

@@ -8,6 +8,7 @@
 #include <string.h>  // explicit_bzero, which <cstring> need not declare
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -73,6 +74,36 @@ std::error_code RefuseUnlessRegular(const struct stat& info) {
     return FileHashError::IsDevice;  // character or block device
 }
 
+// The open file's status as its file system has it now. fstat answers from the kernel's copy of
+// the attributes, which FUSE and NFS keep for a while (FUSE a second by default; on a read-only
+// mount no read marks that copy stale): a file changed on the server meanwhile would look the
+// same. statx with AT_STATX_FORCE_SYNC asks the server; a local file system answers from memory,
+// as for fstat. Where statx is missing, fstat: older headers; a kernel (ENOSYS) or a container's
+// system-call filter (EPERM, or ENOSYS) that refuses it; and the C library's stand-in for it on
+// such a kernel, which refuses AT_STATX_FORCE_SYNC (EINVAL). Only the fields that the change rule
+// reads are filled in.
+int FreshStatus(int fd, struct stat& info) {
+#ifdef STATX_BASIC_STATS
+    constexpr unsigned kNeeded = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME;
+    struct statx fresh = {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, kNeeded, &fresh) == 0) {
+        if ((fresh.stx_mask & kNeeded) == kNeeded) {
+            info = {};
+            info.st_mode = fresh.stx_mode;
+            info.st_dev = makedev(fresh.stx_dev_major, fresh.stx_dev_minor);
+            info.st_ino = fresh.stx_ino;
+            info.st_size = static_cast<off_t>(fresh.stx_size);
+            info.st_mtim.tv_sec = fresh.stx_mtime.tv_sec;
+            info.st_mtim.tv_nsec = fresh.stx_mtime.tv_nsec;
+            return 0;
+        }
+    } else if (errno != ENOSYS && errno != EPERM && errno != EINVAL) {
+        return -1;
+    }
+#endif
+    return ::fstat(fd, &info);
+}
+
 class FileDescriptor {
   public:
     FileDescriptor() = default;
@@ -91,15 +122,16 @@ class FileDescriptor {
     int fd_ = -1;
 };
 
-// Opens the regular file at `path` for reading, and gives its status. Nothing else is opened:
-// opening a device can have effects of its own, and a FIFO opened for reading waits for a
-// writer. So the name is looked up once, into a descriptor that opens nothing (O_PATH), and only
-// once that is known to be a regular file is the file itself opened, through /proc/self/fd,
-// which reopens that very file without looking the name up again: a name swapped for a device
-// or a FIFO in between changes nothing. (Without /proc the name is opened again, O_NONBLOCK so
-// that a FIFO at least cannot block the open.) An open that must wait for another program to
-// give up its lease on the file (Samba's oplocks, NFS delegations) fails with EWOULDBLOCK while
-// the kernel asks for the lease, and is tried again until it is given up or taken back.
+// Opens the regular file at `path` for reading, and gives its status as its file system has it now
+// (FreshStatus). Nothing else is opened: opening a device can have effects of its own, and a FIFO
+// opened for reading waits for a writer. So the name is looked up once, into a descriptor that
+// opens nothing (O_PATH), and only once that is known to be a regular file is the file itself
+// opened, through /proc/self/fd, which reopens that very file without looking the name up again: a
+// name swapped for a device or a FIFO in between changes nothing. (Without /proc the name is opened
+// again, O_NONBLOCK so that a FIFO at least cannot block the open.) An open that must wait for
+// another program to give up its lease on the file (Samba's oplocks, NFS delegations) fails with
+// EWOULDBLOCK while the kernel asks for the lease, and is tried again until it is given up or taken
+// back.
 std::error_code OpenRegularFile(const char* path, const std::atomic<bool>* cancel,
                                 FileDescriptor& file, struct stat& info) {
     FileDescriptor found;
@@ -116,7 +148,7 @@ std::error_code OpenRegularFile(const char* path, const std::atomic<bool>* cance
         if (IsCancelled(cancel)) return FileHashError::Cancelled;
         std::this_thread::sleep_for(kLeaseRetry);
     }
-    if (::fstat(file.get(), &info) != 0) return LastSystemError();
+    if (FreshStatus(file.get(), info) != 0) return LastSystemError();
     if (std::error_code refused = RefuseUnlessRegular(info)) return refused;
     ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     return {};
@@ -129,15 +161,50 @@ bool SameSizeAndModificationTime(const struct stat& a, const struct stat& b) {
            a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-// Files made up as they are read: proc and sysfs wherever they are mounted (in a chroot, say),
-// and all of /proc and /sys, whatever file system is mounted there (cgroup, debugfs and tracefs
-// under /sys; in a container, lxcfs's FUSE files over /proc/cpuinfo and others). Where the open
-// file lies is the path the kernel gives it through the mounts it was opened by.
-bool IsPseudoFile(int fd) {
+// The type of the file system that holds the open file, or the path (statfs's f_type: the magic
+// numbers of <linux/magic.h>, which all fit in 32 bits); 0 where it cannot be had.
+std::uint32_t FileSystemType(int fd) {
     struct statfs where = {};
-    if (::fstatfs(fd, &where) == 0 &&
-        (where.f_type == PROC_SUPER_MAGIC || where.f_type == SYSFS_MAGIC))
-        return true;
+    return ::fstatfs(fd, &where) == 0 ? static_cast<std::uint32_t>(where.f_type) : 0;
+}
+
+std::uint32_t FileSystemType(const char* path) {
+    struct statfs where = {};
+    return ::statfs(path, &where) == 0 ? static_cast<std::uint32_t>(where.f_type) : 0;
+}
+
+// configfs's magic number, which not every <linux/magic.h> has (Debian 12's has not).
+#ifndef CONFIGFS_MAGIC
+#define CONFIGFS_MAGIC 0x62656570
+#endif
+
+// File systems whose files are made up as they are read, wherever they are mounted (in a chroot,
+// in a container, by hand outside /sys): their size (0, a page, or 256 where a normal user may
+// read 64) and times say nothing of their content.
+bool IsPseudoFileSystem(std::uint32_t type) {
+    switch (type) {
+        case PROC_SUPER_MAGIC:
+        case SYSFS_MAGIC:
+        case DEBUGFS_MAGIC:
+        case TRACEFS_MAGIC:
+        case CGROUP_SUPER_MAGIC:
+        case CGROUP2_SUPER_MAGIC:
+        case SECURITYFS_MAGIC:
+        case CONFIGFS_MAGIC:
+        case EFIVARFS_MAGIC:
+        case BPF_FS_MAGIC:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Files made up as they are read: those of the file systems above, and all of /proc and /sys,
+// whatever file system is mounted there (in a container, lxcfs's FUSE files over /proc/cpuinfo
+// and others). Where the open file lies is the path the kernel gives it through the mounts it was
+// opened by.
+bool IsPseudoFile(int fd, std::uint32_t type) {
+    if (IsPseudoFileSystem(type)) return true;
     // Only the path's start matters, and a truncated answer gives it.
     const std::string link = "/proc/self/fd/" + std::to_string(fd);
     char start[6];
@@ -151,7 +218,7 @@ bool IsPseudoFile(int fd) {
 class ChangeRule {
   public:
     // At the open.
-    ChangeRule(int fd, const struct stat& opened) : opened_(opened), pseudo_(IsPseudoFile(fd)) {}
+    ChangeRule(int fd, const struct stat& opened) : ChangeRule(fd, opened, FileSystemType(fd)) {}
 
     // The bytes the read should give, as far as the size tells (a pseudo-file's tells nothing).
     std::uint64_t Size() const { return static_cast<std::uint64_t>(opened_.st_size); }
@@ -168,7 +235,7 @@ class ChangeRule {
     std::error_code AtEnd(int fd, const char* path, std::uint64_t bytesRead) const {
         if (pseudo_) return {};
         struct stat now = {};
-        if (::fstat(fd, &now) != 0) return LastSystemError();
+        if (FreshStatus(fd, now) != 0) return LastSystemError();
         if (bytesRead != Size() || !SameSizeAndModificationTime(opened_, now))
             return FileHashError::Changed;
         if (::stat(path, &now) != 0) {
@@ -176,14 +243,29 @@ class ChangeRule {
             if (errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == ELOOP) return {};
             return LastSystemError();
         }
-        if (now.st_dev != opened_.st_dev || now.st_ino != opened_.st_ino)
+        if (now.st_dev != opened_.st_dev || now.st_ino != opened_.st_ino) {
+            if (overlay_ && SameSizeAndModificationTime(opened_, now) &&
+                FileSystemType(path) == OVERLAYFS_SUPER_MAGIC)
+                return {};  // copied up
             return FileHashError::Changed;
+        }
         return {};
     }
 
   private:
+    ChangeRule(int fd, const struct stat& opened, std::uint32_t type)
+        : opened_(opened),
+          pseudo_(IsPseudoFile(fd, type)),
+          overlay_(type == OVERLAYFS_SUPER_MAGIC) {}
+
     const struct stat opened_;
     const bool pseudo_;
+    // On overlayfs, any change to a file of a lower layer, even of metadata alone (a chmod, a
+    // link, an extended attribute), first copies it up into the upper layer, with the same size
+    // and times. A file with more than one link there cannot keep its inode through that (its
+    // other names stay below), so its name then leads to another inode: the same file all the
+    // same, as long as size and modification time are the same.
+    const bool overlay_;
 };
 
 // --- Reading ---

@@ -26,7 +26,7 @@ bool IsMountedOn(const std::string& folder, dev_t parentDevice) {
 
 }  // namespace
 
-FuseMount::FuseMount() {
+FuseMount::FuseMount([[maybe_unused]] FuseMode mode) {
 #ifndef FUSE_FILES
     why_ = "the FUSE file system of the tests was not built (libfuse3-dev is missing)";
     return;
@@ -40,7 +40,10 @@ FuseMount::FuseMount() {
     struct stat parent = {};
     ::stat("/tmp", &parent);
     char program[] = FUSE_FILES;
-    char* argv[] = {program, folder_.data(), nullptr};
+    char readOnly[] = "--read-only";
+    char* plainArgv[] = {program, folder_.data(), nullptr};
+    char* readOnlyArgv[] = {program, readOnly, folder_.data(), nullptr};
+    char** argv = mode == FuseMode::ReadOnlyCached ? readOnlyArgv : plainArgv;
     if (const int error = ::posix_spawn(&daemon_, program, nullptr, nullptr, argv, environ)) {
         why_ = std::string("cannot start " FUSE_FILES ": ") + std::strerror(error);
         daemon_ = -1;

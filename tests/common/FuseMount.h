@@ -8,10 +8,15 @@
 
 #include <string>
 
+// How it is mounted: read-write with nothing cached, so that every look asks it (as lxcfs is), or
+// read-only with the kernel's default cache of attributes and names (a second), as `sshfs -o ro`
+// is.
+enum class FuseMode { Uncached, ReadOnlyCached };
+
 class FuseMount {
   public:
     // Mounts it; where that cannot be done here, Mounted() is false and Why() says why.
-    FuseMount();
+    explicit FuseMount(FuseMode mode = FuseMode::Uncached);
     // Ends the file system, which ends a read that waits on it, and unmounts it.
     ~FuseMount();
     FuseMount(const FuseMount&) = delete;
@@ -19,7 +24,7 @@ class FuseMount {
 
     bool Mounted() const { return mounted_; }
     const std::string& Why() const { return why_; }
-    // "made-up", "blocking" or "lost\uFFFD" in UTF-8: see FuseFiles.cpp.
+    // "made-up", "blocking", "lost\uFFFD" (in UTF-8), "changing" or "steady": see FuseFiles.cpp.
     std::string Path(const std::string& name) const { return folder_ + "/" + name; }
 
     // Stops the file system's process, so that it takes no more requests: a program's request

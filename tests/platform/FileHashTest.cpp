@@ -5,14 +5,18 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -23,6 +27,7 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +37,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <tuple>
@@ -363,6 +369,15 @@ const Change kChanges[] = {
          return rename((p + ".new").c_str(), p.c_str());
      },
      Error(FileHashError::Changed)},
+    // The same, the new file's time set to the old one's (cp -p, rsync -t): only the name's
+    // inode tells.
+    {"ReplacedByRenameKeepingSizeAndTime",
+     [](const std::string& p, off_t size) {
+         Write(p + ".new", RandomBytes(static_cast<std::size_t>(size)));
+         if (SetModificationTime(p + ".new", kPast) != 0) return -1;
+         return rename((p + ".new").c_str(), p.c_str());
+     },
+     Error(FileHashError::Changed)},
     // Changes of metadata alone, each of which moves the change time: the content is the same.
     {"HardLinkMade",
      [](const std::string& p, off_t) { return link(p.c_str(), (p + "2").c_str()); },
@@ -397,23 +412,17 @@ const Change kChanges[] = {
      {}},
 };
 
-class FileHashWhileChanging : public testing::TestWithParam<std::tuple<Change, std::size_t>> {};
-
-TEST_P(FileHashWhileChanging, GivesNoDigestOfAFileThatChanged) {
-    const auto& [change, size] = GetParam();
-    TempDir dir;
-    const auto bytes = RandomBytes(size);
-    const std::string path = Write(dir.Path("changing"), bytes);
-    const timespec past[2] = {kPast, kPast};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), past, 0), 0) << std::strerror(errno);
-
+// Digests the file at `path`, which holds `bytes`, while `change` is applied after its first
+// block, and checks what the service gives: the digest of `bytes`, or the change's error.
+void ExpectTheOutcomeOf(const Change& change, const std::string& path,
+                        const std::vector<std::uint8_t>& bytes) {
     bool changed = false;
     int applied = 0, applyError = 0;
     FileHashProgress progress;
     progress.report = [&](std::uint64_t done, std::uint64_t) {
         if (done == 0 || changed) return;
         changed = true;
-        applied = change.apply(path, static_cast<off_t>(size));
+        applied = change.apply(path, static_cast<off_t>(bytes.size()));
         applyError = errno;
     };
     MSIFILEHASHINFO record = NewRecord();
@@ -429,7 +438,81 @@ TEST_P(FileHashWhileChanging, GivesNoDigestOfAFileThatChanged) {
         EXPECT_EQ(record.dwData[0], 0xDEADBEEFu);
 }
 
+class FileHashWhileChanging : public testing::TestWithParam<std::tuple<Change, std::size_t>> {};
+
+TEST_P(FileHashWhileChanging, GivesNoDigestOfAFileThatChanged) {
+    const auto& [change, size] = GetParam();
+    TempDir dir;
+    const auto bytes = RandomBytes(size);
+    const std::string path = Write(dir.Path("changing"), bytes);
+    const timespec past[2] = {kPast, kPast};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), past, 0), 0) << std::strerror(errno);
+    ExpectTheOutcomeOf(change, path, bytes);
+}
+
 INSTANTIATE_TEST_SUITE_P(Changes, FileHashWhileChanging,
+                         testing::Combine(testing::ValuesIn(kChanges),
+                                          testing::ValuesIn(kChangingSizes)),
+                         NameAndSize);
+
+// A file system mounted on a folder while this object lives; where the kernel refuses (no root,
+// a container, a file system this kernel lacks), Mounted() is false and Why() says why.
+class ScopedMount {
+  public:
+    ScopedMount(const std::string& type, const std::string& target, const std::string& options) {
+        if (mount(type.c_str(), target.c_str(), type.c_str(), 0,
+                  options.empty() ? nullptr : options.c_str()) == 0)
+            target_ = target;
+        else
+            why_ = "mount -t " + type + " refused: " + std::strerror(errno);
+    }
+    ~ScopedMount() {
+        if (!target_.empty()) umount2(target_.c_str(), MNT_DETACH);
+    }
+    ScopedMount(const ScopedMount&) = delete;
+    ScopedMount& operator=(const ScopedMount&) = delete;
+    bool Mounted() const { return !target_.empty(); }
+    const std::string& Why() const { return why_; }
+
+  private:
+    std::string target_, why_;
+};
+
+// The same changes on overlayfs, to a file with two hard links in the lower layer, as in a
+// container's image. Any change to it, even of metadata alone (a chmod, a link, an extended
+// attribute), first copies it up: the upper layer gets a copy with the same size and times, and
+// since the copy cannot keep the lower layer's hard link, its name now leads to another inode.
+// That copy is the same file; a change of content still shows. Mounting takes root.
+class FileHashOnOverlay : public testing::TestWithParam<std::tuple<Change, std::size_t>> {};
+
+TEST_P(FileHashOnOverlay, CopiedUpIsTheSameFile) {
+    const auto& [change, size] = GetParam();
+    if (geteuid() != 0) GTEST_SKIP() << "mounting an overlay takes root";
+    TempDir dir;
+    // The layers on a tmpfs of their own, whatever file system holds /tmp (overlayfs cannot take
+    // an upper layer on overlayfs, as /tmp is in many containers).
+    const ScopedMount layers("tmpfs", dir.Path(""), "");
+    if (!layers.Mounted()) GTEST_SKIP() << layers.Why();
+    for (const char* folder : {"lower", "upper", "work", "merged"})
+        ASSERT_EQ(mkdir(dir.Path(folder).c_str(), 0755), 0) << std::strerror(errno);
+    const auto bytes = RandomBytes(size);
+    const std::string lower = Write(dir.Path("lower/changing"), bytes);
+    ASSERT_EQ(link(lower.c_str(), dir.Path("lower/link").c_str()), 0) << std::strerror(errno);
+    const timespec past[2] = {kPast, kPast};
+    ASSERT_EQ(utimensat(AT_FDCWD, lower.c_str(), past, 0), 0) << std::strerror(errno);
+    const ScopedMount overlay("overlay", dir.Path("merged"),
+                              "lowerdir=" + dir.Path("lower") + ",upperdir=" + dir.Path("upper") +
+                                  ",workdir=" + dir.Path("work"));
+    if (!overlay.Mounted()) GTEST_SKIP() << overlay.Why();
+    // A file renamed over the name with the same size and time cannot be told from a copy-up
+    // there: that one change is taken for none.
+    Change onOverlay = change;
+    if (std::string_view(change.name) == "ReplacedByRenameKeepingSizeAndTime")
+        onOverlay.expected = {};
+    ExpectTheOutcomeOf(onOverlay, dir.Path("merged/changing"), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, FileHashOnOverlay,
                          testing::Combine(testing::ValuesIn(kChanges),
                                           testing::ValuesIn(kChangingSizes)),
                          NameAndSize);
@@ -572,12 +655,14 @@ const ProcFile kProcFiles[] = {
 // How a child process ends.
 enum ChildResult {
     kAgrees,
+    kStatxStillAnswers,
     kNoDigest,
     kDigestDiffers,
     kSizeIsItsLength,
     kStillRoot,
     kThreadsStillStart,
     kCannotMount,
+    kNotThere,
     kNotStarted
 };
 
@@ -629,10 +714,10 @@ int RunInMountNamespace(const std::function<ChildResult()>& work) {
     return WEXITSTATUS(status);
 }
 
-// Whether the service gives `path` the digest of `bytes`; says why not on the standard error.
-ChildResult DigestIs(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    MSIFILEHASHINFO record = NewRecord();
-    const std::error_code result = MsiGetFileHash(path.c_str(), 0, &record);
+// Whether the service's answer for `path` is the digest of `bytes`; says why not on the standard
+// error.
+ChildResult Agrees(const std::string& path, const std::error_code& result,
+                   const MSIFILEHASHINFO& record, const std::vector<std::uint8_t>& bytes) {
     if (result) {
         std::fprintf(stderr, "%s (%zu bytes): %s\n", path.c_str(), bytes.size(),
                      result.message().c_str());
@@ -643,6 +728,13 @@ ChildResult DigestIs(const std::string& path, const std::vector<std::uint8_t>& b
     std::fprintf(stderr, "%s: %s, expected %s\n", path.c_str(), HexOf(record).c_str(),
                  expected.c_str());
     return kDigestDiffers;
+}
+
+// Whether the service gives `path` the digest of `bytes`.
+ChildResult DigestIs(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    MSIFILEHASHINFO record = NewRecord();
+    const std::error_code result = MsiGetFileHash(path.c_str(), 0, &record);
+    return Agrees(path, result, record, bytes);
 }
 
 class FileHashProcFile : public testing::TestWithParam<ProcFile> {};
@@ -794,6 +886,132 @@ TEST(FileHash, AFuseFileOverAProcFileIsDigestedAsItReads) {
     if (result == kCannotMount) GTEST_SKIP() << "no mount namespace of the test's own here";
     EXPECT_EQ(result, kAgrees) << "as the child wrote above";
 }
+
+// A read-only network file system keeps a file's attributes for a while (sshfs -o ro, a
+// read-only rclone mount; here the tests' own FUSE file system, mounted the same way): the
+// kernel then answers a look at them from its own copy, and does not mark that copy stale after
+// a read as it does on a read-write mount. On the server, "changing" gets new content and a new
+// modification time, of the same size, while the read is halfway: the bytes read are half old
+// and half new, which the file never held, and only the server can tell.
+struct RemoteFile {
+    const char* name;
+    std::error_code expected;
+};
+
+class FileHashOnAReadOnlyFuseMount : public testing::TestWithParam<RemoteFile> {};
+
+TEST_P(FileHashOnAReadOnlyFuseMount, GivesTheDigestOnlyOfAnUnchangedFile) {
+    FuseMount fuse(FuseMode::ReadOnlyCached);
+    if (!fuse.Mounted()) GTEST_SKIP() << fuse.Why();
+    const std::string path = fuse.Path(GetParam().name);
+    MSIFILEHASHINFO record = NewRecord();
+    record.dwData[0] = 0xDEADBEEF;
+    const std::error_code result = MsiGetFileHash(path.c_str(), 0, &record);
+    EXPECT_EQ(result, GetParam().expected) << result.message();
+    if (GetParam().expected) {
+        EXPECT_EQ(record.dwData[0], 0xDEADBEEFu);
+        return;
+    }
+    std::ifstream direct(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(direct), {}};
+    ASSERT_EQ(bytes.size(), 4u << 20);
+    EXPECT_EQ(HexOf(record), ReferenceMD5Hex(bytes.data(), bytes.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FileHashOnAReadOnlyFuseMount,
+                         testing::Values(RemoteFile{"changing", Error(FileHashError::Changed)},
+                                         RemoteFile{"steady", {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Where statx is refused, by an older kernel (ENOSYS, which the C library answers with a stand-in
+// of its own that knows fewer flags) or by a container's system-call filter (EPERM, as older
+// container runtimes did), the status comes from fstat. Here a seccomp filter in a child process
+// refuses statx in both ways.
+class FileHashWithoutStatx : public testing::TestWithParam<int> {};
+
+TEST_P(FileHashWithoutStatx, StillGivesTheDigest) {
+    const int refusal = GetParam();
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.Path("").c_str(), 0755), 0) << std::strerror(errno);
+    const auto bytes = RandomBytes((2u << 20) + 3);
+    const std::string path = Write(dir.Path("file"), bytes);
+    const int result = RunAsNormalUser([&] {
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_statx, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K,
+                     SECCOMP_RET_ERRNO | (static_cast<unsigned>(refusal) & SECCOMP_RET_DATA)),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            return kNotStarted;
+        struct statx info = {};
+        if (syscall(__NR_statx, AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS, &info) == 0 ||
+            errno != refusal)
+            return kStatxStillAnswers;
+        return DigestIs(path, bytes);
+    });
+    EXPECT_EQ(result, kAgrees) << "as the child wrote above";
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, FileHashWithoutStatx, testing::Values(ENOSYS, EPERM),
+                         [](const auto& info) {
+                             return std::string(info.param == ENOSYS ? "ENOSYS" : "EPERM");
+                         });
+
+// File systems whose files are made up as they are read, as those of /sys are, mounted outside
+// /sys (by hand, by a container's tools): size 0, or one that says nothing of their content, and
+// bytes all the same. Each is mounted, where the kernel has it and allows it (as root), in a
+// child process with a mount namespace of its own; a file of it whose content stays the same is
+// digested, and then read directly.
+struct PseudoFileSystem {
+    const char* type;
+    const char* options;
+    // The first of these that this kernel has and lets be read (debugfs, locked down, lets only
+    // its read-only files be read).
+    std::vector<std::string> files;
+};
+
+class FileHashPseudoFileSystem : public testing::TestWithParam<PseudoFileSystem> {};
+
+TEST_P(FileHashPseudoFileSystem, IsDigestedAsItReadsOutsideSys) {
+    const PseudoFileSystem& system = GetParam();
+    TempDir dir;
+    const int result = RunInMountNamespace([&] {
+        if (mount(system.type, dir.Path("").c_str(), system.type, 0, system.options) != 0) {
+            std::fprintf(stderr, "mount -t %s: %s\n", system.type, std::strerror(errno));
+            return kCannotMount;
+        }
+        std::string path;
+        for (const std::string& file : system.files)
+            if (std::ifstream(dir.Path(file)).get() != EOF) {
+                path = dir.Path(file);
+                break;
+            }
+        if (path.empty()) return kNotThere;
+        MSIFILEHASHINFO record = NewRecord();
+        const std::error_code digested = MsiGetFileHash(path.c_str(), 0, &record);
+        std::ifstream direct(path, std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(direct), {}};
+        return Agrees(path, digested, record, bytes);
+    });
+    if (result == kCannotMount)
+        GTEST_SKIP() << "no " << system.type << " can be mounted here (it takes root)";
+    if (result == kNotThere) GTEST_SKIP() << "none of the files looked for in " << system.type;
+    EXPECT_EQ(result, kAgrees) << "as the child wrote above";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, FileHashPseudoFileSystem,
+    testing::Values(PseudoFileSystem{"cgroup2", nullptr, {"cgroup.max.depth"}},
+                    // A hierarchy of version 1 of its own, named and with no controller.
+                    PseudoFileSystem{"cgroup", "none,name=veritab-test", {"notify_on_release"}},
+                    PseudoFileSystem{"tracefs", nullptr, {"README"}},
+                    PseudoFileSystem{"debugfs", nullptr, {"fault_around_bytes", "sleep_time"}},
+                    PseudoFileSystem{"securityfs", nullptr, {"lsm"}}),
+    [](const auto& info) { return std::string(info.param.type); });
 
 TEST(FileHash, SparseFileLargerThan4GiB) {
     // Reading 4 GiB takes seconds; the benchmark covers it, and this runs when asked for.

@@ -4,10 +4,16 @@
 //   made-up   size 0 and a new modification time at every look, yet it reads as text, as the
 //             /proc files that lxcfs provides in containers do;
 //   blocking  4 MiB whose reads never return, as on a file system whose server hangs;
-//             a read ends only when this program ends.
+//             a read ends only when this program ends;
 //   lost\uFFFD  (its name in UTF-8) 1 MiB whose first read fails; from then on the file system
-//             answers no look-up, as a server that fails and then hangs.
-// Usage: fuse_files MOUNTPOINT; it stays in the foreground until it is killed.
+//             answers no look-up, as a server that fails and then hangs;
+//   changing  4 MiB whose content and modification time change, as on the server of a network
+//             file system, once a read reaches its second half (once per mount);
+//   steady    4 MiB that never change.
+// Usage: fuse_files [--read-only] MOUNTPOINT; it stays in the foreground until it is killed.
+// Normally every look asks this program, as every look at an lxcfs file asks lxcfs. With
+// --read-only it is mounted read-only and the kernel keeps the attributes and names it was given
+// for a second, its default, as for `sshfs -o ro` or a read-only rclone mount.
 #define FUSE_USE_VERSION 31
 #include <fuse.h>
 #include <sys/stat.h>
@@ -27,13 +33,26 @@ constexpr std::string_view kMadeUp = "cpu MHz\t\t: 1234.567\nmodel name\t: Test 
 constexpr off_t kBlockingSize = 4 << 20;
 constexpr std::string_view kLost = "/lost\xEF\xBF\xBD";
 constexpr off_t kLostSize = 1 << 20;
-std::atomic<bool> failedARead{false};  // once set, look-ups wait for good
+std::atomic<bool> failedARead{false};   // once set, look-ups wait for good
+constexpr off_t kRemoteSize = 4 << 20;  // changing and steady
+constexpr timespec kWritten{1700000000, 0};
+constexpr timespec kRewritten{1700000060, 500};
+
+bool cached = false;                 // --read-only
+std::atomic<bool> rewritten{false};  // changing has its new content and time
+
+// The byte at `offset` of changing or steady: before (0) or after (1) changing's rewrite.
+char RemoteByte(off_t offset, int version) {
+    const auto i = static_cast<unsigned long>(offset);
+    return static_cast<char>((i * 131 + (i >> 12) * 7) ^ (version == 0 ? 0u : 0xa5u));
+}
 
 void* Init(fuse_conn_info*, fuse_config* config) {
-    // Every look asks this program, as every look at an lxcfs file asks lxcfs.
-    config->attr_timeout = 0;
-    config->entry_timeout = 0;
-    config->negative_timeout = 0;
+    if (!cached) {
+        config->attr_timeout = 0;
+        config->entry_timeout = 0;
+        config->negative_timeout = 0;
+    }
     return nullptr;
 }
 
@@ -62,19 +81,27 @@ int GetAttributes(const char* path, struct stat* info, fuse_file_info*) {
         info->st_size = kLostSize;
         return 0;
     }
+    if (name == "/changing" || name == "/steady") {
+        info->st_size = kRemoteSize;
+        info->st_mtim = name == "/changing" && rewritten ? kRewritten : kWritten;
+        return 0;
+    }
     return -ENOENT;
 }
 
 int ReadDirectory(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*,
                   fuse_readdir_flags) {
     if (std::string_view(path) != "/") return -ENOENT;
-    for (const char* name : {".", "..", "made-up", "blocking", kLost.data() + 1})
+    for (const char* name :
+         {".", "..", "made-up", "blocking", "changing", "steady", kLost.data() + 1})
         fill(buffer, name, nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
     return 0;
 }
 
 int Open(const char* path, fuse_file_info* file) {
     const std::string_view name = path;
+    // changing and steady are read through the page cache, as a network file system's are.
+    if (name == "/changing" || name == "/steady") return 0;
     if (name != "/made-up" && name != "/blocking" && name != kLost) return -ENOENT;
     // Reads come here whatever the size says, as they do for lxcfs's files.
     file->direct_io = 1;
@@ -82,12 +109,20 @@ int Open(const char* path, fuse_file_info* file) {
 }
 
 int Read(const char* path, char* buffer, size_t size, off_t offset, fuse_file_info*) {
-    if (std::string_view(path) == "/blocking") {
+    const std::string_view name = path;
+    if (name == "/blocking") {
         for (;;) pause();
     }
-    if (std::string_view(path) == kLost) {
+    if (name == kLost) {
         failedARead = true;
         return -EIO;
+    }
+    if (name == "/changing" || name == "/steady") {
+        if (name == "/changing" && offset >= kRemoteSize / 2) rewritten = true;
+        const int version = name == "/changing" && rewritten ? 1 : 0;
+        const off_t end = std::min(offset + static_cast<off_t>(size), kRemoteSize);
+        for (off_t at = offset; at < end; ++at) buffer[at - offset] = RemoteByte(at, version);
+        return static_cast<int>(std::max(end - offset, off_t{0}));
     }
     if (offset >= static_cast<off_t>(kMadeUp.size())) return 0;
     const size_t length = std::min(size, kMadeUp.size() - static_cast<size_t>(offset));
@@ -98,8 +133,9 @@ int Read(const char* path, char* buffer, size_t size, off_t offset, fuse_file_in
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s MOUNTPOINT\n", argv[0]);
+    cached = argc == 3 && std::string_view(argv[1]) == "--read-only";
+    if (argc != 2 && !cached) {
+        std::fprintf(stderr, "usage: %s [--read-only] MOUNTPOINT\n", argv[0]);
         return 2;
     }
     fuse_operations operations{};
@@ -109,6 +145,11 @@ int main(int argc, char** argv) {
     operations.open = Open;
     operations.read = Read;
     char foreground[] = "-f";
-    char* fuseArgv[] = {argv[0], foreground, argv[1], nullptr};
-    return fuse_main(3, fuseArgv, &operations, nullptr);
+    char option[] = "-o";
+    char readOnly[] = "ro";
+    char* mountPoint = argv[argc - 1];
+    char* plainArgv[] = {argv[0], foreground, mountPoint, nullptr};
+    char* readOnlyArgv[] = {argv[0], foreground, option, readOnly, mountPoint, nullptr};
+    if (cached) return fuse_main(5, readOnlyArgv, &operations, nullptr);
+    return fuse_main(3, plainArgv, &operations, nullptr);
 }
