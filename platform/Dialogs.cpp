@@ -12,7 +12,9 @@
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QUrl>
+#include <QValidator>
 #include <QWidget>
+#include <algorithm>
 #include <cerrno>
 
 #include "Shell.h"
@@ -64,13 +66,40 @@ void QtDialogs::MessageBox(QWidget* owner, const QString& text, const QString& c
     box.exec();
 }
 
+namespace {
+
+// Takes at most `limit` characters, not counting the blanks and line breaks around them: a hash
+// pasted with a long run of blanks before it (from a web page, say) is kept, without the blanks.
+// A plain maximum length would cut the paste and keep the blanks. A text that is longer without
+// them is refused as typed or pasted, never cut: a cut text could match what the whole did not.
+class AtMostWithoutBlanksAround : public QValidator {
+  public:
+    AtMostWithoutBlanksAround(qsizetype limit, QObject* parent)
+        : QValidator(parent), limit_(limit) {}
+
+    State validate(QString& input, int& position) const override {
+        if (input.size() <= limit_) return Acceptable;
+        const QString trimmed = input.trimmed();
+        if (trimmed.size() > limit_) return Invalid;
+        input = trimmed;
+        position = std::min(position, static_cast<int>(input.size()));
+        return Acceptable;
+    }
+
+  private:
+    const qsizetype limit_;
+};
+
+}  // namespace
+
 bool QtDialogs::InputQuery(QWidget* owner, const QString& caption, const QString& prompt,
                            QString& value) {
     QInputDialog dialog(owner);
     dialog.setWindowTitle(caption);
     dialog.setLabelText(prompt);
     dialog.setTextValue(value);
-    if (auto* edit = dialog.findChild<QLineEdit*>()) edit->setMaxLength(255);
+    if (auto* edit = dialog.findChild<QLineEdit*>())
+        edit->setValidator(new AtMostWithoutBlanksAround(255, edit));
     if (dialog.exec() != QDialog::Accepted) return false;
     value = dialog.textValue();
     return true;

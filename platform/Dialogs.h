@@ -23,7 +23,8 @@ class Dialogs {
     virtual void MessageBox(QWidget* owner, const QString& text, const QString& caption,
                             MessageBoxIcon icon, const QString& details = QString()) = 0;
 
-    // A modal one-line input of at most 255 characters, starting with `value`.
+    // A modal one-line input of at most 255 characters (blanks and line breaks around them aside),
+    // starting with `value`.
     // Returns true and the text as typed on OK; false on Cancel, Esc or close.
     virtual bool InputQuery(QWidget* owner, const QString& caption, const QString& prompt,
                             QString& value) = 0;

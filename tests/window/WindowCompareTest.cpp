@@ -1,7 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The Veritab developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Compare: the verdict, Cancel, and no match after a failed file.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include "WindowFixture.h"
 
@@ -67,6 +72,51 @@ class WindowCompareTest : public WindowFixture {
         QCOMPARE(dialogs->asked.size(), size_t{2});
         QCOMPARE(dialogs->asked[1].initialValue, QString());
         QVERIFY(dialogs->MessageBoxes().empty());
+    }
+
+    // The real input dialog keeps 255 characters, not counting the blanks around them: a hash
+    // pasted after a long run of blanks (a web page's indentation) is kept whole.
+    void aHashPastedWithManyBlanksAroundIt_data() {
+        QTest::addColumn<QString>("pasted");  // {} is the shown digest
+        QTest::addColumn<QString>("verdict");
+        const QString blanks(240, QLatin1Char(' '));
+        QTest::newRow("240 blanks before it")
+            << blanks + QStringLiteral("{}") << QStringLiteral("The file hash matches.");
+        QTest::newRow("240 blanks after it")
+            << QStringLiteral("{}") + blanks << QStringLiteral("The file hash matches.");
+        QTest::newRow("a line break and blanks around it")
+            << QStringLiteral("\n") + blanks + QStringLiteral("{}\n") + blanks
+            << QStringLiteral("The file hash matches.");
+        // Refused whole: cut to 255 characters, it would match.
+        QTest::newRow("more than 255 characters besides the blanks")
+            << QStringLiteral("{}") + blanks + QStringLiteral("x")
+            << QStringLiteral("The file hash differs.");
+    }
+    void aHashPastedWithManyBlanksAroundIt() {
+        QFETCH(QString, pasted);
+        QFETCH(QString, verdict);
+        QtDialogs realDialogs;
+        TOstrelveritab boxed(realDialogs);
+        boxed.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&boxed));
+        QTest::mouseClick(boxed.Button5, Qt::LeftButton);
+        QGuiApplication::clipboard()->setText(
+            pasted.replace(QStringLiteral("{}"), boxed.Edit1->text()));
+        QString shownInTheBox;
+        BoxWatcher dialogs([&](QDialog* dialog) {
+            if (auto* input = qobject_cast<QInputDialog*>(dialog)) {
+                auto* edit = input->findChild<QLineEdit*>();
+                QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+                shownInTheBox = edit->text();
+                QTest::keyClick(edit, Qt::Key_Return);
+                return;
+            }
+            QTimer::singleShot(0, dialog, &QDialog::accept);
+        });
+        QTest::mouseClick(boxed.Button4, Qt::LeftButton);
+        QCOMPARE(dialogs.count, 2);
+        QCOMPARE(dialogs.lastText, verdict);
+        QVERIFY(shownInTheBox.size() <= 255);
     }
 
     // A failed file shows no digest of zeros, so Compare is off and nothing can "match" it.

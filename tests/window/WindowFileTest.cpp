@@ -503,7 +503,7 @@ class WindowFileTest : public WindowFixture {
         TOstrelveritab boxed(realDialogs);
         boxed.show();
         QVERIFY(QTest::qWaitForWindowExposed(&boxed));
-        BoxWatcher boxes([&](QMessageBox* box) {
+        BoxWatcher boxes([&](QDialog* box) {
             if (boxes.count == 1) RequestClose(&boxed);
             QTimer::singleShot(0, box, &QDialog::accept);
         });
@@ -699,7 +699,7 @@ class WindowFileTest : public WindowFixture {
         };
         QString digestBehindTheBox;
         std::unique_ptr<When> pressesCameThrough;
-        BoxWatcher boxes([&](QMessageBox* box) {
+        BoxWatcher boxes([&](QDialog* box) {
             if (boxes.count > 1) {  // a box that should not be: answered at once
                 QTimer::singleShot(0, box, &QDialog::accept);
                 return;

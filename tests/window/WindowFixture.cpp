@@ -113,14 +113,14 @@ WhenProgressShows::WhenProgressShows(QWidget* window,
     timer_.start(20);
 }
 
-BoxWatcher::BoxWatcher(std::function<void(QMessageBox*)> answer) {
+BoxWatcher::BoxWatcher(std::function<void(QDialog*)> answer) {
     connect(&timer_, &QTimer::timeout, this, [this, answer] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || box->property("seenByTheTest").toBool()) return;
-        box->setProperty("seenByTheTest", true);
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || dialog->property("seenByTheTest").toBool()) return;
+        dialog->setProperty("seenByTheTest", true);
         ++count;
-        lastText = box->text();
-        answer(box);
+        if (const auto* box = qobject_cast<QMessageBox*>(dialog)) lastText = box->text();
+        answer(dialog);
     });
     timer_.start(20);
 }

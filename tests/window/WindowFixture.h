@@ -6,6 +6,7 @@
 
 #include <sys/resource.h>
 
+#include <QDialog>
 #include <QObject>
 #include <QPoint>
 #include <QProcess>
@@ -85,14 +86,13 @@ class WhenProgressShows : public QObject {
 
 void ClickCancel(TProgressDialog* dialog);
 
-class QMessageBox;
-// Watches for the program's real message boxes and hands each to `answer` once, as it shows.
-// (A box is told by a mark, not by its address: the next box may be made where the last one was.)
+// Watches for the program's real dialogs and boxes and hands each to `answer` once, as it shows.
+// (A dialog is told by a mark, not by its address: the next may be made where the last one was.)
 class BoxWatcher : public QObject {
   public:
-    explicit BoxWatcher(std::function<void(QMessageBox*)> answer);
+    explicit BoxWatcher(std::function<void(QDialog*)> answer);
     int count = 0;
-    QString lastText;
+    QString lastText;  // of the last message box
 
   private:
     QTimer timer_;
