@@ -3,7 +3,9 @@
 #include "InputBlock.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QWidget>
 
 namespace {
@@ -31,6 +33,11 @@ bool IsUserInput(QEvent::Type type) {
     }
 }
 
+// Whether `watched` is `window` or one of its controls.
+bool IsPartOf(QObject* watched, const QWidget* window) {
+    return watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == window;
+}
+
 }  // namespace
 
 InputBlock::InputBlock(QWidget* window) : window_(window) {
@@ -41,7 +48,50 @@ InputBlock::~InputBlock() {
     QCoreApplication::instance()->removeEventFilter(this);
 }
 
+void InputBlock::BringBackTheDialog() {
+    if (dialog_ == nullptr || (!dialog_->isMinimized() && dialog_->isActiveWindow())) return;
+    dialog_->showNormal();
+    dialog_->raise();
+    dialog_->activateWindow();
+}
+
 bool InputBlock::eventFilter(QObject* watched, QEvent* event) {
-    if (!IsUserInput(event->type()) || !watched->isWidgetType()) return false;
-    return static_cast<QWidget*>(watched)->window() == window_;
+    if (watched == window_ && event->type() == QEvent::WindowActivate) BringBackTheDialog();
+    if (!IsUserInput(event->type()) || !IsPartOf(watched, window_)) return false;
+    if (event->type() == QEvent::MouseButtonPress) BringBackTheDialog();
+    if (event->type() == QEvent::KeyPress && dialog_ != nullptr &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+        dialog_->reject();
+    return true;
+}
+
+PressGuard::PressGuard(QWidget* window) : QObject(window), window_(window) {
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool PressGuard::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Hide: {
+            // A dialog or box of the window's own (not a tooltip): its owner is this window.
+            const auto* gone = qobject_cast<QDialog*>(watched);
+            if (gone != nullptr && gone->parentWidget() != nullptr &&
+                gone->parentWidget()->window() == window_)
+                guard_.setRemainingTime(kAfterDialogMs);
+            break;
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+            if (guard_.hasExpired() || !IsPartOf(watched, window_)) break;
+            swallowedPress_ = swallowedPress_ || event->type() != QEvent::KeyPress;
+            return true;
+        case QEvent::MouseButtonRelease:
+            // The release of a press kept off goes with it.
+            if (!swallowedPress_ || !IsPartOf(watched, window_)) break;
+            swallowedPress_ = false;
+            return true;
+        default:
+            break;
+    }
+    return false;
 }

@@ -108,6 +108,7 @@ TOstrelveritab::TOstrelveritab(Dialogs& dialogs, FileHashService hashService, QW
     // Enter presses the focused button, as Space does.
     for (QPushButton* button : {Button1, Button2, Button3, Button4, Button5})
         button->installEventFilter(this);
+    new PressGuard(this);
 
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
@@ -283,7 +284,7 @@ std::error_code TOstrelveritab::WaitForJob(FileHashJob& job) {
     connect(&job, &FileHashJob::finished, &loop, &QEventLoop::quit);
     connect(&job, &FileHashJob::abandoned, &loop, &QEventLoop::quit);
     if (job.Finished()) return job.Result();
-    const InputBlock block(this);
+    InputBlock block(this);
 
     // A short file finishes before the progress dialog would show.
     std::unique_ptr<TProgressDialog> dialog;
@@ -295,6 +296,7 @@ std::error_code TOstrelveritab::WaitForJob(FileHashJob& job) {
             connect(dialog.get(), &TProgressDialog::cancelRequested, this, [&] { job.Cancel(); });
             ForwardFileDrops(dialog.get(), this);  // it covers much of the window
             dialog->show();
+            block.SetDialog(dialog.get());
             ticker.setInterval(kProgressUpdateMs);
         }
         if (job.Cancelled()) dialog->reject();  // says that it is cancelling

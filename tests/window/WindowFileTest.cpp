@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -239,9 +240,97 @@ class WindowFileTest : public WindowFixture {
         QCOMPARE(servicePaths, std::vector<QByteArray>{QByteArray("/nowhere/slow.iso")});
         QVERIFY(dialogs->MessageBoxes().empty());
         QVERIFY(!ShownProgress(window));
-        // And the window works again.
-        QTest::mouseClick(window->Button5, Qt::LeftButton);
+        // And the window works again, once the moment after the dialog has passed.
+        QTRY_VERIFY(
+            (QTest::mouseClick(window->Button5, Qt::LeftButton), !window->Edit1->text().isEmpty()));
         ExpectDigestOf("Insert Text here ..");
+    }
+
+    // A desktop may let the user minimise the progress dialog (GNOME's Wayland draws the
+    // button whatever the dialog asks). The window then looks ready yet takes nothing: a press
+    // on it or its activation brings the dialog back, and Esc on it cancels the digest.
+    void aMinimisedProgressDialogComesBack_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a press on the window") << QStringLiteral("press");
+        QTest::newRow("the window activated") << QStringLiteral("activate");
+    }
+    void aMinimisedProgressDialogComesBack() {
+        QFETCH(QString, how);
+        service = SlowService;
+        MakeWindow();
+        bool cameBack = false;
+        QString labelAfterEsc;
+        std::unique_ptr<When> back;
+        WhenProgressShows progress(window, [&](TProgressDialog* dialog) {
+            dialog->showMinimized();
+            QVERIFY(dialog->isMinimized());
+            if (how == QStringLiteral("press")) {
+                QTest::mouseClick(window->Button5, Qt::LeftButton);
+            } else {
+                QApplication::setActiveWindow(window);
+                window->activateWindow();
+            }
+            back = std::make_unique<When>([dialog] { return !dialog->isMinimized(); },
+                                          [&, dialog] {
+                                              cameBack = dialog->isVisible();
+                                              QTest::keyClick(window->Button5, Qt::Key_Escape);
+                                              labelAfterEsc = dialog->LabelText();
+                                          });
+        });
+        QTimer::singleShot(20000, window, [this] {  // never hang
+            if (TProgressDialog* dialog = ShownProgress(window)) ClickCancel(dialog);
+        });
+        Drop({QByteArray("/nowhere/slow.iso")});
+        QVERIFY(progress.shown);
+        QVERIFY(cameBack);
+        QVERIFY2(labelAfterEsc.startsWith(QStringLiteral("Cancelling")), qPrintable(labelAfterEsc));
+        ExpectNoDigest();  // the press reached no control
+    }
+
+    // A desktop that centres the progress dialog over the window (KDE's, GNOME's) puts its Cancel
+    // on Exit. A click meant for Cancel that comes just as the digest ends, the dialog gone,
+    // must not reach Exit: the program stays, with the digest.
+    void aLateClickOnCancelsPlaceDoesNotReachTheControlBeneath() {
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        service = [release](const char*, std::uint32_t, MSIFILEHASHINFO* record,
+                            const FileHashProgress* progress) -> std::error_code {
+            progress->report(0, std::uint64_t{1} << 30);
+            release->wait(false);
+            record->dwData[0] = 0x0FEDCBA9;
+            return {};
+        };
+        MakeWindow();
+        QSignalSpy exits(window->Button3, &QPushButton::clicked);
+        const QPoint exitAt = window->Button3->mapToGlobal(window->Button3->rect().center());
+        TProgressDialog* shown = nullptr;
+        WhenProgressShows progress(window, [&](TProgressDialog* dialog) {
+            shown = dialog;
+            const auto* cancel = dialog->findChild<QPushButton*>();
+            dialog->move(dialog->pos() + exitAt - cancel->mapToGlobal(cancel->rect().center()));
+            release->store(true);
+            release->notify_all();
+        });
+        // The press, as soon as the dialog has gone: through the X server where there is one.
+        PressWatcher pressesOnExit(window->Button3);
+        When late([&] { return shown != nullptr && ShownProgress(window) == nullptr; },
+                  [&] {
+                      if (RealDrag::Unavailable().isEmpty())
+                          QProcess::execute(
+                              QStringLiteral("xdotool"),
+                              {QStringLiteral("mousemove"), QString::number(exitAt.x()),
+                               QString::number(exitAt.y()), QStringLiteral("click"),
+                               QStringLiteral("1")});
+                      else
+                          QTest::mouseClick(window->Button3, Qt::LeftButton);
+                  });
+        Drop({QByteArray("/nowhere/large.iso")});
+        QVERIFY(progress.shown);
+        QTRY_VERIFY(pressesOnExit.count > 0);
+        QCOMPARE(exits.count(), 0);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->Edit1->text().left(8), QStringLiteral("A9CBED0F"));
+        // A moment later Exit takes presses again.
+        QTRY_VERIFY((QTest::mouseClick(window->Button3, Qt::LeftButton), exits.count() > 0));
     }
 
     // A close request from the window manager, at any moment of a digest, cancels it and

@@ -113,6 +113,20 @@ WhenProgressShows::WhenProgressShows(QWidget* window,
     timer_.start(20);
 }
 
+// Installed after the window's own filters, so it sees a press before they may keep it off.
+PressWatcher::PressWatcher(QWidget* control) : control_(control) {
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+PressWatcher::~PressWatcher() {
+    QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool PressWatcher::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == control_ && event->type() == QEvent::MouseButtonPress) ++count;
+    return false;
+}
+
 BoxWatcher::BoxWatcher(std::function<void(QDialog*)> answer) {
     connect(&timer_, &QTimer::timeout, this, [this, answer] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());

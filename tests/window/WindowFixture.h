@@ -86,6 +86,20 @@ class WhenProgressShows : public QObject {
 
 void ClickCancel(TProgressDialog* dialog);
 
+// Counts the mouse presses that reach `control`, whether or not it takes them.
+class PressWatcher : public QObject {
+  public:
+    explicit PressWatcher(QWidget* control);
+    ~PressWatcher() override;
+    int count = 0;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QWidget* control_;
+};
+
 // Watches for the program's real dialogs and boxes and hands each to `answer` once, as it shows.
 // (A dialog is told by a mark, not by its address: the next may be made where the last one was.)
 class BoxWatcher : public QObject {
