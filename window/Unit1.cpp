@@ -20,6 +20,7 @@
 #include "Strings.h"
 #include "TextDigest.h"
 #include "VersionInfo.h"
+#include "WindowFace.h"
 
 namespace {
 
@@ -65,17 +66,11 @@ TOstrelveritab::TOstrelveritab(Dialogs& dialogs, FileHashService hashService, QW
     setFixedSize(size());
 
     // The digest boxes have the window's colour, like the window face behind them.
-    for (QWidget* box : {static_cast<QWidget*>(Memo1), static_cast<QWidget*>(Edit1)}) {
-        QPalette palette = box->palette();
-        palette.setColor(QPalette::Base, palette.color(QPalette::Window));
-        box->setPalette(palette);
-    }
+    PaintInWindowFace(Memo1);
+    PaintInWindowFace(Edit1);
     QFont linkFont = font;
     linkFont.setUnderline(true);
     Label2->setFont(linkFont);
-    QPalette linkPalette = Label2->palette();
-    linkPalette.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0xFF));
-    Label2->setPalette(linkPalette);
     Label2->setText(QString::fromUtf8(VersionInfo::WebAddress));
     Label2->adjustSize();
     Label1->setText(QStringLiteral("    "));  // the layout file cannot hold a text of spaces only
@@ -210,10 +205,17 @@ void TOstrelveritab::CheckBox1Click() {
 }
 
 void TOstrelveritab::Label2Click() {
-    ShellExecute(this, "OPEN", Label2->text());
-    QPalette visited = Label2->palette();
-    visited.setColor(QPalette::WindowText, QColor(0x88, 0x00, 0x88));
-    Label2->setPalette(visited);
+    const QString address = Label2->text();
+    // Visited only once a browser has the address; a press that opens nothing says so.
+    if (!ShellExecute(this, "OPEN", address)) {
+        dialogs_.MessageBox(
+            this,
+            QStringLiteral("The web address \"%1\" could not be opened: no web browser took it.")
+                .arg(address),
+            ProductName(), MB_ICONERROR);
+        return;
+    }
+    Label2->SetVisited(true);
 }
 
 bool TOstrelveritab::event(QEvent* event) {
