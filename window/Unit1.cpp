@@ -12,8 +12,10 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QtEndian>
+#include <algorithm>
 
 #include "Application.h"
+#include "CaptionRoom.h"
 #include "FileHashJob.h"
 #include "InputBlock.h"
 #include "ProgressDialog.h"
@@ -25,6 +27,8 @@
 namespace {
 
 constexpr int kEdit1RightMargin = 54;
+// Pixels left between CAPS and the window's edge.
+constexpr int kCaptionSpare = 2;
 constexpr int kProgressDelayMs = 500;
 constexpr int kProgressUpdateMs = 100;
 // How long a close waits for a cancelled read to return before the window closes without it.
@@ -62,8 +66,10 @@ TOstrelveritab::TOstrelveritab(Dialogs& dialogs, FileHashService hashService, QW
     setupUi(this);
     setWindowTitle(ProductName());
 
-    // The frame cannot be dragged to another size: the layout file's size is the only one.
-    setFixedSize(size());
+    // The frame cannot be dragged to another size: the layout file's size is the only one,
+    // unless the font in Tahoma's place would cut CAPS at the right edge. The window then
+    // widens by what it lacks, and no control moves.
+    setFixedSize(std::max(width(), WidthShowingCaption(*CheckBox1, kCaptionSpare)), height());
 
     // The digest boxes have the window's colour, like the window face behind them.
     PaintInWindowFace(Memo1);

@@ -3,13 +3,20 @@
 // The window on the desktops it meets: light and dark palettes, and the link's colours in them.
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QImage>
+#include <QProcess>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextStream>
 #include <cmath>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ScriptedBrowser.h"
@@ -95,6 +102,92 @@ enum class LinkSource {
     Palette,          // the palette's link colour, which reads as it is
     PaletteLightened  // the palette's link colour, made lighter until it reads
 };
+
+// The window as a program run under `environment` shows it: the test binary run again, which
+// makes the window, grabs it as painted and reports what it sees (see ReportCaption). Scale
+// factors, styles and fonts are settled when a program starts, so each case is a program.
+struct Shown {
+    QString family;      // the font that took Tahoma's place
+    QString style;       // the widget style in use
+    double scale = 0;    // device pixels per pixel
+    int width = 0;       // the window's width in pixels
+    int pixels = 0;      // ... and in device pixels, as grabbed
+    int inkRight = -1;   // the rightmost device pixel column that CAPS's caption paints
+    QRect checkBox;      // CheckBox1's place
+    int edit1Right = 0;  // where Edit1 ends
+};
+
+constexpr char kReportCaption[] = "VERITAB_REPORT_CAPTION";
+
+// Run in the child: the window's check box caption, measured in the grabbed window.
+int ReportCaption() {
+    ScriptedDialogs dialogs;
+    TOstrelveritab window(dialogs);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return 2;
+    const QImage image = window.grab().toImage();
+    const double scale = image.devicePixelRatio();
+    const QRect box = window.CheckBox1->geometry();
+    const QColor face = window.palette().color(QPalette::Window);
+    // Ink is what differs from the window's face, faint edges of letters included.
+    auto ink = [&](int x, int y) {
+        const QColor pixel = image.pixelColor(x, y);
+        return std::abs(pixel.red() - face.red()) > 8 ||
+               std::abs(pixel.green() - face.green()) > 8 ||
+               std::abs(pixel.blue() - face.blue()) > 8;
+    };
+    int inkRight = -1;
+    const int top = static_cast<int>(box.top() * scale);
+    const int bottom = std::min(image.height(), static_cast<int>((box.bottom() + 1) * scale));
+    for (int x = static_cast<int>(box.left() * scale); x < image.width(); ++x)
+        for (int y = top; y < bottom; ++y)
+            if (ink(x, y)) inkRight = x;
+    QTextStream(stdout) << QFontInfo(window.CheckBox1->font()).family() << '\n'
+                        << window.style()->name() << '\n'
+                        << scale << ' ' << window.width() << ' ' << image.width() << ' ' << inkRight
+                        << ' ' << box.x() << ' ' << box.y() << ' ' << box.width() << ' '
+                        << box.height() << ' ' << window.Edit1->geometry().right() + 1 << '\n';
+    return 0;
+}
+
+std::optional<Shown> ShowWindow(const QProcessEnvironment& environment) {
+    QProcess child;
+    QProcessEnvironment childEnvironment = environment;
+    childEnvironment.insert(QString::fromLatin1(kReportCaption), QStringLiteral("1"));
+    child.setProcessEnvironment(childEnvironment);
+    child.start(QCoreApplication::applicationFilePath(), QStringList{});
+    if (!child.waitForFinished(60000) || child.exitCode() != 0) {
+        qWarning("the window's program: %s", child.readAllStandardError().constData());
+        return std::nullopt;
+    }
+    QTextStream out(child.readAllStandardOutput());
+    Shown shown;
+    shown.family = out.readLine();
+    shown.style = out.readLine();
+    int x = 0, y = 0, w = 0, h = 0;
+    out >> shown.scale >> shown.width >> shown.pixels >> shown.inkRight >> x >> y >> w >> h >>
+        shown.edit1Right;
+    shown.checkBox = QRect(x, y, w, h);
+    return shown;
+}
+
+// A font configuration that puts `family` where the desktop has no Tahoma, as Debian's
+// fontconfig puts DejaVu Sans or Noto Sans there.
+QString FontInTahomasPlace(const QTemporaryDir& dir, const QString& family) {
+    const QString path = dir.filePath(QStringLiteral("fonts.conf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write the font configuration");
+    file.write(QStringLiteral("<?xml version=\"1.0\"?>\n"
+                              "<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                              "<fontconfig>\n"
+                              "  <include ignore_missing=\"no\">/etc/fonts/fonts.conf</include>\n"
+                              "  <alias binding=\"strong\"><family>Tahoma</family>"
+                              "<prefer><family>%1</family></prefer></alias>\n"
+                              "</fontconfig>\n")
+                   .arg(family)
+                   .toUtf8());
+    return path;
+}
 
 }  // namespace
 
@@ -200,6 +293,59 @@ class WindowDesktopTest : public WindowFixture {
         }
     }
 
+    // The layout was drawn for Tahoma. In the fonts that take its place, at every scale and in
+    // every style, CAPS shows whole with two pixels to spare before the window's edge; the
+    // window widens for it by no more than it lacks, and no control moves.
+    void capsShowsWholeInEveryFontAndScale_data() {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("scale");
+        QTest::addColumn<QString>("style");
+        for (const char* family : {"DejaVu Sans", "Noto Sans", "Liberation Sans"})
+            for (const char* scale : {"1", "1.25", "1.5", "2"})
+                for (const char* style : {"Fusion", "Breeze"})
+                    QTest::addRow("%s at %s in %s", family, scale, style)
+                        << QString::fromLatin1(family) << QString::fromLatin1(scale)
+                        << QString::fromLatin1(style);
+    }
+    void capsShowsWholeInEveryFontAndScale() {
+        QFETCH(QString, family);
+        QFETCH(QString, scale);
+        QFETCH(QString, style);
+        if (!QStyleFactory::keys().contains(style, Qt::CaseInsensitive))
+            QSKIP("this style is not installed for Qt 6 here (Debian 12 has no Breeze for it)");
+        QVERIFY2(
+            QFontDatabase::families().contains(family),
+            qPrintable(family + QStringLiteral(" is not installed: tools/setup.sh installs it")));
+        QTemporaryDir dir;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("FONTCONFIG_FILE"), FontInTahomasPlace(dir, family));
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
+        environment.insert(QStringLiteral("QT_STYLE_OVERRIDE"), style);
+        const std::optional<Shown> shown = ShowWindow(environment);
+        QVERIFY(shown);
+        QCOMPARE(shown->family, family);
+        QCOMPARE(shown->style.toLower(), style.toLower());
+        QCOMPARE(shown->scale, scale.toDouble());
+
+        const int spare = shown->pixels - 1 - shown->inkRight;
+        const int needed = static_cast<int>(std::ceil(2 * shown->scale));
+        const QString what = QStringLiteral(
+                                 "window %1 wide (%2 device pixels), CAPS ends at %3: "
+                                 "%4 device pixels to spare, %5 needed")
+                                 .arg(shown->width)
+                                 .arg(shown->pixels)
+                                 .arg(shown->inkRight)
+                                 .arg(spare)
+                                 .arg(needed);
+        QVERIFY2(shown->inkRight > static_cast<int>(256 * shown->scale), qPrintable(what));
+        QVERIFY2(spare >= needed, qPrintable(what));
+        QVERIFY2(shown->width >= 303, qPrintable(what));
+        // Widened by the shortfall, no more (a pixel of the letter's own side bearing aside).
+        if (shown->width > 303) QVERIFY2(spare <= needed + 2 * shown->scale, qPrintable(what));
+        QCOMPARE(shown->checkBox, QRect(256, 176, 97, 17));
+        QCOMPARE(shown->edit1Right, shown->width - 54);
+    }
+
     // Dark in the evening, light in the morning: the link follows both ways.
     void theLinkFollowsTheDesktopFromDarkBackToLight() {
         const QColor blue = QColor::fromRgb(kLinkBlue);
@@ -227,5 +373,10 @@ class WindowDesktopTest : public WindowFixture {
     }
 };
 
-WINDOW_SUITE_MAIN(WindowDesktopTest)
+int main(int argc, char** argv) {
+    TApplication application(argc, argv);
+    if (qEnvironmentVariableIsSet(kReportCaption)) return ReportCaption();
+    WindowDesktopTest suite;
+    return QTest::qExec(&suite, argc, argv);
+}
 #include "WindowDesktopTest.moc"
