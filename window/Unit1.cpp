@@ -19,6 +19,7 @@
 #include "FileHashJob.h"
 #include "InputBlock.h"
 #include "ProgressDialog.h"
+#include "ScreenReader.h"
 #include "Strings.h"
 #include "TextDigest.h"
 #include "VersionInfo.h"
@@ -59,6 +60,7 @@ TOstrelveritab::TOstrelveritab(Dialogs& dialogs, FileHashService hashService, QW
       OpenDialog1(this, dialogs),
       dialogs_(dialogs),
       hashService_(std::move(hashService)) {
+    ReportAsWindow(*this);
     QFont font(QStringLiteral("Tahoma"));
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
@@ -148,6 +150,8 @@ void TOstrelveritab::ShowDigest(const MD5Digest& digest) {
     Edit1->setText(hex);
     Edit1->setCursorPosition(0);
     Button4->setEnabled(true);
+    // The digest shows where the focus is not: a screen reader says it all the same.
+    AnnouncePolitely(this, QStringLiteral("MD5 digest ") + hex);
 }
 
 // Compare is enabled exactly when a digest is shown.

@@ -1,6 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Veritab developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window on the desktops it meets: light and dark palettes, and the link's colours in them.
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
+#include <QAccessible>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
@@ -189,6 +194,59 @@ QString FontInTahomasPlace(const QTemporaryDir& dir, const QString& family) {
     return path;
 }
 
+// What the window tells screen readers while it lives: the accessibility events, recorded as
+// they are sent. Qt sends them only while accessibility is active, as a screen reader makes it.
+class ScreenReaderEvents {
+  public:
+    struct Announcement {
+        QString text;
+        bool polite = false;
+    };
+
+    ScreenReaderEvents() {
+        announcements_.clear();
+        before_ = QAccessible::installUpdateHandler(&Record);
+        // A screen reader turns it on through the platform's accessibility bridge, as here.
+        Platform()->setActive(true);
+    }
+    ~ScreenReaderEvents() {
+        Platform()->setActive(false);
+        QAccessible::installUpdateHandler(before_);
+    }
+    // Whether accessibility can be turned on on this platform.
+    static bool Available() { return Platform() != nullptr; }
+    ScreenReaderEvents(const ScreenReaderEvents&) = delete;
+    ScreenReaderEvents& operator=(const ScreenReaderEvents&) = delete;
+
+    // What was announced: with Qt 6.8 and later its announcements; before, the notifications
+    // that showed (which Orca speaks as they appear).
+    static const std::vector<Announcement>& Announcements() { return announcements_; }
+
+  private:
+    static QPlatformAccessibility* Platform() {
+        return QGuiApplicationPrivate::platformIntegration()->accessibility();
+    }
+    static void Record(QAccessibleEvent* event) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        if (event->type() == QAccessible::Announcement) {
+            const auto* announcement = static_cast<QAccessibleAnnouncementEvent*>(event);
+            announcements_.push_back(
+                {announcement->message(),
+                 announcement->politeness() == QAccessible::AnnouncementPoliteness::Polite});
+        }
+#else
+        QAccessibleInterface* source = event->accessibleInterface();
+        if (event->type() == QAccessible::ObjectShow && source != nullptr &&
+            source->role() == QAccessible::Notification)
+            // Orca says a notification after what it is saying.
+            announcements_.push_back({source->text(QAccessible::Name), true});
+#endif
+    }
+
+    static inline std::vector<Announcement> announcements_;
+    QAccessible::UpdateHandler before_ = nullptr;
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(LinkSource)
@@ -344,6 +402,77 @@ class WindowDesktopTest : public WindowFixture {
         if (shown->width > 303) QVERIFY2(spare <= needed + 2 * shown->scale, qPrintable(what));
         QCOMPARE(shown->checkBox, QRect(256, 176, 97, 17));
         QCOMPARE(shown->edit1Right, shown->width - 54);
+    }
+
+    // A screen reader hears each new digest once, however it came: Calculate, a file picked
+    // with Select File, a file dropped (as the drop target hands it over, or dragged for real
+    // from another program where an X server is to be had).
+    void eachNewDigestIsAnnouncedOnce_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Calculate pressed") << QStringLiteral("calculate");
+        QTest::newRow("a file picked with Select File") << QStringLiteral("select");
+        QTest::newRow("a file dropped") << QStringLiteral("drop");
+        QTest::newRow("a file dragged from another program") << QStringLiteral("drag");
+    }
+    void eachNewDigestIsAnnouncedOnce() {
+        QFETCH(QString, way);
+        if (way == QStringLiteral("drag"))
+            if (const QString why = RealDrag::Unavailable(); !why.isEmpty()) QSKIP(qPrintable(why));
+        if (!ScreenReaderEvents::Available()) QSKIP("this platform has no accessibility bridge");
+        QTemporaryDir dir;
+        const QString path = WriteFile(dir, QStringLiteral("heard.txt"), "heard");
+        const ScreenReaderEvents events;
+        std::unique_ptr<RealDrag> drag;
+        if (way == QStringLiteral("calculate")) {
+            QTest::mouseClick(window->Button5, Qt::LeftButton);
+        } else if (way == QStringLiteral("select")) {
+            dialogs->openAnswers = {QUrl::fromLocalFile(path)};
+            QTest::mouseClick(window->Button1, Qt::LeftButton);
+        } else if (way == QStringLiteral("drop")) {
+            Drop({QFile::encodeName(path)});
+        } else {
+            drag = std::make_unique<RealDrag>(
+                QStringList{path}, [this] { return window->mapToGlobal(window->rect().center()); });
+            QTRY_VERIFY_WITH_TIMEOUT(drag->Finished(), 20000);
+            QCOMPARE(drag->SourceCode(), 0);
+        }
+        QTRY_VERIFY(!window->Edit1->text().isEmpty());
+        QTRY_VERIFY(!window->Busy());
+        QCOMPARE(window->Edit1->text(), way == QStringLiteral("calculate")
+                                            ? ExpectedHex("Insert Text here ..")
+                                            : ExpectedHex("heard"));
+        const auto& heard = ScreenReaderEvents::Announcements();
+        QCOMPARE(heard.size(), size_t{1});
+        QCOMPARE(heard[0].text, QStringLiteral("MD5 digest ") + window->Edit1->text());
+        QVERIFY(heard[0].polite);
+    }
+
+    // Screen readers report the main window as a frame, by its title, not as a filler.
+    void theWindowIsAWindowToScreenReaders() {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(window);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->role(), QAccessible::Window);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Veritab"));
+        QCOMPARE(accessible->parent()->role(), QAccessible::Application);
+    }
+
+    // The file-name label holds four blanks at start and nothing after Calculate; a listener
+    // hears that no file is chosen, and the name once one is.
+    void theFileNameLabelSaysWhenNoFileIsChosen() {
+        auto name = [this] {
+            return QAccessible::queryAccessibleInterface(window->Label1)->text(QAccessible::Name);
+        };
+        QCOMPARE(window->Label1->text(), QStringLiteral("    "));
+        QCOMPARE(name(), QStringLiteral("No file chosen"));
+        QTemporaryDir dir;
+        dialogs->openAnswers = {QUrl::fromLocalFile(WriteFile(dir, QStringLiteral("a.txt"), "a"))};
+        QTest::mouseClick(window->Button1, Qt::LeftButton);
+        QCOMPARE(name(), QStringLiteral("a.txt"));
+        QTest::mouseClick(window->Button5, Qt::LeftButton);
+        QCOMPARE(window->Label1->text(), QString());
+        QCOMPARE(name(), QStringLiteral("No file chosen"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(window->Label1)->role(),
+                 QAccessible::StaticText);
     }
 
     // Dark in the evening, light in the morning: the link follows both ways.
