@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Veritab developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The window on the desktops it meets: light and dark palettes, and the link's colours in them.
+// The window on the desktops it meets: the link's colours on light and dark palettes, CAPS whole
+// in the fonts, scale factors and styles of Debian desktops, and what screen readers are told.
 #include <QtGui/private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
