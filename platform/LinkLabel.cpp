@@ -3,6 +3,9 @@
 #include "LinkLabel.h"
 
 #include <QAccessibleWidget>
+#include <QEvent>
+
+#include "Contrast.h"
 
 namespace {
 
@@ -28,6 +31,12 @@ class LinkLabelAccessible : public QAccessibleWidget {
     }
 };
 
+// The link's own colour where it reads against the background, else the palette's.
+QColor LinkColour(QRgb own, const QColor& palettes, const QColor& background) {
+    if (ContrastRatio(QColor(own), background) >= kReadableContrast) return QColor(own);
+    return ReadableAgainst(palettes, background);
+}
+
 QAccessibleInterface* LinkLabelAccessibleFactory(const QString& className, QObject* object) {
     if (className == QLatin1String("TLinkLabel"))
         return new LinkLabelAccessible(static_cast<TLinkLabel*>(object));
@@ -42,4 +51,34 @@ TLinkLabel::TLinkLabel(QWidget* parent) : QLabel(parent) {
         return true;
     }();
     (void)installed;
+    ShowColour();
+}
+
+void TLinkLabel::SetVisited(bool visited) {
+    visited_ = visited;
+    ShowColour();
+}
+
+void TLinkLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    // The window's palette changed (a desktop that turns dark in the evening), or ours did.
+    if (event->type() == QEvent::PaletteChange) ShowColour();
+}
+
+void TLinkLabel::ShowColour() {
+    const QPalette& shown = palette();
+    QPalette own;  // of its own only the text colour: the rest follows the window
+    bool changed = false;
+    for (const QPalette::ColorGroup group :
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const QColor background = shown.color(group, QPalette::Window);
+        const QColor colour =
+            visited_
+                ? LinkColour(kVisitedPurple, shown.color(group, QPalette::LinkVisited), background)
+                : LinkColour(kLinkBlue, shown.color(group, QPalette::Link), background);
+        own.setColor(group, QPalette::WindowText, colour);
+        changed = changed || shown.color(group, QPalette::WindowText) != colour;
+    }
+    // Comes back here as a palette change, with nothing left to change.
+    if (changed) setPalette(own);
 }

@@ -12,20 +12,26 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QtEndian>
+#include <algorithm>
 
 #include "Application.h"
+#include "CaptionRoom.h"
 #include "FileFailures.h"
 #include "FileHashJob.h"
 #include "InputBlock.h"
 #include "ProgressDialog.h"
+#include "ScreenReader.h"
 #include "Strings.h"
 #include "TextDigest.h"
 #include "VersionInfo.h"
+#include "WindowFace.h"
 #include "ui_Unit1.h"
 
 namespace {
 
 constexpr int kEdit1RightMargin = 54;
+// Pixels left between CAPS and the window's edge.
+constexpr int kCaptionSpare = 2;
 constexpr int kProgressDelayMs = 500;
 constexpr int kProgressUpdateMs = 100;
 
@@ -54,6 +60,7 @@ TOstrelveritab::TOstrelveritab(Dialogs& dialogs, FileHashService hashService, QW
       OpenDialog1(this, dialogs),
       dialogs_(dialogs),
       hashService_(std::move(hashService)) {
+    ReportAsWindow(*this);
     QFont font(QStringLiteral("Tahoma"));
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
@@ -73,21 +80,17 @@ TOstrelveritab::TOstrelveritab(Dialogs& dialogs, FileHashService hashService, QW
     CheckBox1 = controls.CheckBox1;
     setWindowTitle(ProductName());
 
-    // The frame cannot be dragged to another size: the layout file's size is the only one.
-    setFixedSize(size());
+    // The frame cannot be dragged to another size: the layout file's size is the only one,
+    // unless the font in Tahoma's place would cut CAPS at the right edge. The window then
+    // widens by what it lacks, and no control moves.
+    setFixedSize(std::max(width(), WidthShowingCaption(*CheckBox1, kCaptionSpare)), height());
 
     // The digest boxes have the window's colour, like the window face behind them.
-    for (QWidget* box : {static_cast<QWidget*>(Memo1), static_cast<QWidget*>(Edit1)}) {
-        QPalette palette = box->palette();
-        palette.setColor(QPalette::Base, palette.color(QPalette::Window));
-        box->setPalette(palette);
-    }
+    PaintInWindowFace(Memo1);
+    PaintInWindowFace(Edit1);
     QFont linkFont = font;
     linkFont.setUnderline(true);
     Label2->setFont(linkFont);
-    QPalette linkPalette = Label2->palette();
-    linkPalette.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0xFF));
-    Label2->setPalette(linkPalette);
     Label2->setText(QString::fromUtf8(VersionInfo::WebAddress));
     Label2->adjustSize();
     Label1->setText(QStringLiteral("    "));  // the layout file cannot hold a text of spaces only
@@ -160,6 +163,8 @@ void TOstrelveritab::ShowDigest(const MD5Digest& digest) {
     Edit1->setText(hex);
     Edit1->setCursorPosition(0);
     Button4->setEnabled(true);
+    // The digest shows where the focus is not: a screen reader says it all the same.
+    AnnouncePolitely(this, QStringLiteral("MD5 digest ") + hex);
 }
 
 // Compare is enabled exactly when a digest is shown.
@@ -228,10 +233,17 @@ void TOstrelveritab::CheckBox1Click() {
 }
 
 void TOstrelveritab::Label2Click() {
-    ShellExecute(this, "OPEN", Label2->text());
-    QPalette visited = Label2->palette();
-    visited.setColor(QPalette::WindowText, QColor(0x88, 0x00, 0x88));
-    Label2->setPalette(visited);
+    const QString address = Label2->text();
+    // Visited only once a browser has the address; a press that opens nothing says so.
+    if (!ShellExecute(this, "OPEN", address)) {
+        dialogs_.MessageBox(
+            this,
+            QStringLiteral("The web address \"%1\" could not be opened: no web browser took it.")
+                .arg(address),
+            ProductName(), MB_ICONERROR);
+        return;
+    }
+    Label2->SetVisited(true);
 }
 
 bool TOstrelveritab::event(QEvent* event) {

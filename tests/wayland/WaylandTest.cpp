@@ -143,7 +143,8 @@ class WaylandTest : public QObject {
     // The compositor shows the window at its fixed size, with the pixels that it painted.
     void theWindowShowsAsItPaintsItself() {
         const QRect shown = OnScreen(window.get());
-        QCOMPARE(shown.size(), QSize(303, 224));
+        QCOMPARE(shown.size(), window->size());
+        QCOMPARE(shown.height(), 224);
         QProcess grim;
         grim.setProcessEnvironment(HelperEnvironment());
         grim.start(QStringLiteral("grim"), {QStringLiteral("-g"),
@@ -307,7 +308,8 @@ class WaylandTest : public QObject {
     // The program itself, started as a user starts it: Qt picks Wayland by itself in a
     // Wayland session (there is no X server here), and Exit ends it with code 0.
     void theProgramRunsNativelyAndExitEndsIt() {
-        window.reset();  // the program's window would show right over it
+        const QSize size = window->size();  // 303 by 224, wider where CAPS needs room
+        window.reset();                     // the program's window would show right over it
         QProcess program;
         QProcessEnvironment environment = HelperEnvironment();
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -316,7 +318,7 @@ class WaylandTest : public QObject {
         program.start(Helper(QStringLiteral("veritab")), {});
         QVERIFY(program.waitForStarted());
         const QRect shown = OnScreen(program.processId(), QStringLiteral("Veritab"));
-        QCOMPARE(shown.size(), QSize(303, 224));
+        QCOMPARE(shown.size(), size);
         QVERIFY(Focus(program.processId(), QStringLiteral("Veritab")));  // as a new window has
         QVERIFY(pointer->Click(shown.topLeft() + QPoint(253, 148)));     // Exit
         QTRY_VERIFY(OnScreen(program.processId(), QStringLiteral("Veritab"), QSize(), 0).isEmpty());

@@ -16,7 +16,10 @@ class WindowStartupTest : public WindowFixture {
   private slots:
     void startsInItsInitialState() {
         QCOMPARE(window->windowTitle(), QStringLiteral("Veritab"));
-        QCOMPARE(window->size(), QSize(303, 224));
+        // Wider than 303 only where the font in Tahoma's place needs room for CAPS (the
+        // window_desktop suite checks by how much).
+        QCOMPARE(window->height(), 224);
+        QVERIFY(window->width() >= 303);
         QCOMPARE(window->minimumSize(), window->maximumSize());
         QCOMPARE(window->Memo2->toPlainText(), QStringLiteral("Insert Text here .."));
         QCOMPARE(window->Memo1->toPlainText(), QString());
@@ -67,6 +70,8 @@ class WindowStartupTest : public WindowFixture {
         QFETCH(QString, caption);
         auto* control = window->findChild<QWidget*>(name);
         QVERIFY(control);
+        // Edit1 keeps its 54 pixels from the right edge of a window widened for CAPS.
+        if (name == QStringLiteral("Edit1")) geometry.setRight(window->width() - 54 - 1);
         QCOMPARE(control->geometry(), geometry);
         if (auto* button = qobject_cast<QAbstractButton*>(control))
             QCOMPARE(button->text(), caption);

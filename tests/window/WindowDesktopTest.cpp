@@ -1,0 +1,512 @@
+// SPDX-FileCopyrightText: 2026 The Veritab developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window on the desktops it meets: the link's colours on light and dark palettes, CAPS whole
+// in the fonts, scale factors and styles of Debian desktops, and what screen readers are told.
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QImage>
+#include <QProcess>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+#include <cmath>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "ScriptedBrowser.h"
+#include "WindowFixture.h"
+
+namespace {
+
+// The link's own colours, which it keeps wherever they read.
+constexpr QRgb kLinkBlue = 0x0000FF;
+constexpr QRgb kVisitedPurple = 0x880088;
+
+// WCAG 2's relative luminance and contrast, written out here apart from the program's own.
+double Luminance(const QColor& colour) {
+    auto linear = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+           0.0722 * linear(colour.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QPalette DesktopPalette(QRgb window, QRgb text, QRgb link, QRgb visited) {
+    QPalette palette(QColor::fromRgb(text), QColor::fromRgb(window));
+    palette.setColor(QPalette::Base, QColor::fromRgb(window).darker(120));
+    palette.setColor(QPalette::Text, QColor::fromRgb(text));
+    palette.setColor(QPalette::ButtonText, QColor::fromRgb(text));
+    palette.setColor(QPalette::Link, QColor::fromRgb(link));
+    palette.setColor(QPalette::LinkVisited, QColor::fromRgb(visited));
+    return palette;
+}
+
+// Sets the application's palette, as a desktop's theme does, and puts back the one before.
+class ApplicationPalette {
+  public:
+    explicit ApplicationPalette(QPalette palette) : before_(QApplication::palette()) {
+        // Every colour of it counts, as in a theme's palette.
+        palette.setResolveMask(~QPalette::ResolveMask{0});
+        QApplication::setPalette(palette);
+    }
+    ~ApplicationPalette() { QApplication::setPalette(before_); }
+    ApplicationPalette(const ApplicationPalette&) = delete;
+    ApplicationPalette& operator=(const ApplicationPalette&) = delete;
+
+  private:
+    QPalette before_;
+};
+
+// While it lives, no program can open a web address: no handler is registered, and the
+// search path holds no xdg-open and no browser, so Qt finds nothing to start.
+class NoBrowser {
+  public:
+    NoBrowser() {
+        for (const char* name : kNames) before_.push_back(qgetenv(name));
+        qputenv("PATH", empty_.path().toLocal8Bit());
+        qunsetenv("BROWSER");
+        qunsetenv("DEFAULT_BROWSER");
+    }
+    ~NoBrowser() {
+        for (size_t i = 0; i < std::size(kNames); ++i) {
+            if (before_[i].isNull())
+                qunsetenv(kNames[i]);
+            else
+                qputenv(kNames[i], before_[i]);
+        }
+    }
+    NoBrowser(const NoBrowser&) = delete;
+    NoBrowser& operator=(const NoBrowser&) = delete;
+
+  private:
+    static constexpr const char* kNames[] = {"PATH", "BROWSER", "DEFAULT_BROWSER"};
+    QTemporaryDir empty_;
+    std::vector<QByteArray> before_;
+};
+
+// Where a link colour comes from.
+enum class LinkSource {
+    Own,              // the link's own blue or purple, which read here
+    Palette,          // the palette's link colour, which reads as it is
+    PaletteLightened  // the palette's link colour, made lighter until it reads
+};
+
+// The window as a program run under `environment` shows it: the test binary run again, which
+// makes the window, grabs it as painted and reports what it sees (see ReportCaption). Scale
+// factors, styles and fonts are settled when a program starts, so each case is a program.
+struct Shown {
+    QString family;      // the font that took Tahoma's place
+    QString style;       // the widget style in use
+    double scale = 0;    // device pixels per pixel
+    int width = 0;       // the window's width in pixels
+    int pixels = 0;      // ... and in device pixels, as grabbed
+    int inkRight = -1;   // the rightmost device pixel column that CAPS's caption paints
+    QRect checkBox;      // CheckBox1's place
+    int edit1Right = 0;  // where Edit1 ends
+};
+
+constexpr char kReportCaption[] = "VERITAB_REPORT_CAPTION";
+
+// Run in the child: the window's check box caption, measured in the grabbed window.
+int ReportCaption() {
+    ScriptedDialogs dialogs;
+    TOstrelveritab window(dialogs);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return 2;
+    const QImage image = window.grab().toImage();
+    const double scale = image.devicePixelRatio();
+    const QRect box = window.CheckBox1->geometry();
+    const QColor face = window.palette().color(QPalette::Window);
+    // Ink is what differs from the window's face, faint edges of letters included.
+    auto ink = [&](int x, int y) {
+        const QColor pixel = image.pixelColor(x, y);
+        return std::abs(pixel.red() - face.red()) > 8 ||
+               std::abs(pixel.green() - face.green()) > 8 ||
+               std::abs(pixel.blue() - face.blue()) > 8;
+    };
+    int inkRight = -1;
+    const int top = static_cast<int>(box.top() * scale);
+    const int bottom = std::min(image.height(), static_cast<int>((box.bottom() + 1) * scale));
+    for (int x = static_cast<int>(box.left() * scale); x < image.width(); ++x)
+        for (int y = top; y < bottom; ++y)
+            if (ink(x, y)) inkRight = x;
+    QTextStream(stdout) << QFontInfo(window.CheckBox1->font()).family() << '\n'
+                        << window.style()->name() << '\n'
+                        << scale << ' ' << window.width() << ' ' << image.width() << ' ' << inkRight
+                        << ' ' << box.x() << ' ' << box.y() << ' ' << box.width() << ' '
+                        << box.height() << ' ' << window.Edit1->geometry().right() + 1 << '\n';
+    return 0;
+}
+
+std::optional<Shown> ShowWindow(const QProcessEnvironment& environment) {
+    QProcess child;
+    QProcessEnvironment childEnvironment = environment;
+    childEnvironment.insert(QString::fromLatin1(kReportCaption), QStringLiteral("1"));
+    child.setProcessEnvironment(childEnvironment);
+    child.start(QCoreApplication::applicationFilePath(), QStringList{});
+    if (!child.waitForFinished(60000) || child.exitCode() != 0) {
+        qWarning("the window's program: %s", child.readAllStandardError().constData());
+        return std::nullopt;
+    }
+    QTextStream out(child.readAllStandardOutput());
+    Shown shown;
+    shown.family = out.readLine();
+    shown.style = out.readLine();
+    int x = 0, y = 0, w = 0, h = 0;
+    out >> shown.scale >> shown.width >> shown.pixels >> shown.inkRight >> x >> y >> w >> h >>
+        shown.edit1Right;
+    shown.checkBox = QRect(x, y, w, h);
+    return shown;
+}
+
+// A font configuration that puts `family` where the desktop has no Tahoma, as Debian's
+// fontconfig puts DejaVu Sans or Noto Sans there.
+QString FontInTahomasPlace(const QTemporaryDir& dir, const QString& family) {
+    const QString path = dir.filePath(QStringLiteral("fonts.conf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write the font configuration");
+    file.write(QStringLiteral("<?xml version=\"1.0\"?>\n"
+                              "<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                              "<fontconfig>\n"
+                              "  <include ignore_missing=\"no\">/etc/fonts/fonts.conf</include>\n"
+                              "  <alias binding=\"strong\"><family>Tahoma</family>"
+                              "<prefer><family>%1</family></prefer></alias>\n"
+                              "</fontconfig>\n")
+                   .arg(family)
+                   .toUtf8());
+    return path;
+}
+
+// What the window tells screen readers while it lives: the accessibility events, recorded as
+// they are sent. Qt sends them only while accessibility is active, as a screen reader makes it.
+class ScreenReaderEvents {
+  public:
+    struct Announcement {
+        QString text;
+        bool polite = false;
+    };
+
+    ScreenReaderEvents() {
+        announcements_.clear();
+        before_ = QAccessible::installUpdateHandler(&Record);
+        // A screen reader turns it on through the platform's accessibility bridge, as here.
+        Platform()->setActive(true);
+    }
+    ~ScreenReaderEvents() {
+        Platform()->setActive(false);
+        QAccessible::installUpdateHandler(before_);
+    }
+    // Whether accessibility can be turned on on this platform.
+    static bool Available() { return Platform() != nullptr; }
+    ScreenReaderEvents(const ScreenReaderEvents&) = delete;
+    ScreenReaderEvents& operator=(const ScreenReaderEvents&) = delete;
+
+    // What was announced: with Qt 6.8 and later its announcements; before, the notifications
+    // that showed (which Orca speaks as they appear).
+    static const std::vector<Announcement>& Announcements() { return announcements_; }
+
+  private:
+    static QPlatformAccessibility* Platform() {
+        return QGuiApplicationPrivate::platformIntegration()->accessibility();
+    }
+    static void Record(QAccessibleEvent* event) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        if (event->type() == QAccessible::Announcement) {
+            const auto* announcement = static_cast<QAccessibleAnnouncementEvent*>(event);
+            announcements_.push_back(
+                {announcement->message(),
+                 announcement->politeness() == QAccessible::AnnouncementPoliteness::Polite});
+        }
+#else
+        QAccessibleInterface* source = event->accessibleInterface();
+        if (event->type() == QAccessible::ObjectShow && source != nullptr &&
+            source->role() == QAccessible::Notification)
+            // Orca says a notification after what it is saying.
+            announcements_.push_back({source->text(QAccessible::Name), true});
+#endif
+    }
+
+    static inline std::vector<Announcement> announcements_;
+    QAccessible::UpdateHandler before_ = nullptr;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(LinkSource)
+
+class WindowDesktopTest : public WindowFixture {
+    Q_OBJECT
+  private:
+    // The link's colour on the window, as `source` says it should be.
+    void ExpectLinkColour(const QColor& paletteColour, QRgb own, LinkSource source) {
+        const QColor shown = window->Label2->palette().color(QPalette::WindowText);
+        const QColor background = window->palette().color(QPalette::Window);
+        const QString what = QStringLiteral("%1 on %2, contrast %3")
+                                 .arg(shown.name(), background.name())
+                                 .arg(Contrast(shown, background), 0, 'f', 2);
+        QVERIFY2(Contrast(shown, background) >= 4.5, qPrintable(what));
+        switch (source) {
+            case LinkSource::Own:
+                QCOMPARE(shown, QColor::fromRgb(own));
+                break;
+            case LinkSource::Palette:
+                QCOMPARE(shown, paletteColour);
+                break;
+            case LinkSource::PaletteLightened:
+                // The palette's hue, lighter, and no lighter than reading needs.
+                QVERIFY2(std::abs(shown.hsvHue() - paletteColour.hsvHue()) <= 3, qPrintable(what));
+                QVERIFY2(Luminance(shown) > Luminance(paletteColour), qPrintable(what));
+                QVERIFY2(Contrast(shown, background) < 4.8, qPrintable(what));
+                break;
+        }
+    }
+
+  private slots:
+    // The link before and after it is pressed, on light and dark desktops; the palette is set
+    // while the window shows, as a desktop that turns dark in the evening does.
+    void theLinkReadsOnEveryPalette_data() {
+        QTest::addColumn<QPalette>("palette");
+        QTest::addColumn<LinkSource>("unvisited");
+        QTest::addColumn<LinkSource>("visited");
+        QTest::addColumn<bool>("browser");
+        struct Row {
+            const char* name;
+            QPalette palette;
+            LinkSource unvisited, visited;
+        };
+        const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        const Row rows[] = {
+            {"Fusion's light palette", fusion->standardPalette(), LinkSource::Own, LinkSource::Own},
+            {"Breeze", DesktopPalette(0xeff0f1, 0x232629, 0x2980b9, 0x7f8c8d), LinkSource::Own,
+             LinkSource::Own},
+            {"Breeze Dark", DesktopPalette(0x202326, 0xfcfcfc, 0x1d99f3, 0x9b59b6),
+             LinkSource::Palette, LinkSource::PaletteLightened},
+            {"Adwaita-dark's grey", DesktopPalette(0x353535, 0xeeeeec, 0x3584e4, 0xc061cb),
+             LinkSource::PaletteLightened, LinkSource::PaletteLightened},
+            {"a dark grey that keeps Qt's default link colours",
+             DesktopPalette(0x323232, 0xf0f0f0, 0x0000ff, 0xff00ff), LinkSource::PaletteLightened,
+             LinkSource::PaletteLightened},
+            {"a dark palette whose links read",
+             DesktopPalette(0x1e1e1e, 0xdddddd, 0x5294e2, 0xa0a0ff), LinkSource::Palette,
+             LinkSource::Palette},
+        };
+        for (const Row& row : rows) {
+            QTest::addRow("%s, opened in a browser", row.name)
+                << row.palette << row.unvisited << row.visited << true;
+            QTest::addRow("%s, no browser to be had", row.name)
+                << row.palette << row.unvisited << row.visited << false;
+        }
+    }
+    void theLinkReadsOnEveryPalette() {
+        QFETCH(QPalette, palette);
+        QFETCH(LinkSource, unvisited);
+        QFETCH(LinkSource, visited);
+        QFETCH(bool, browser);
+        const ApplicationPalette desktop(palette);
+        // The change reaches the window's widgets through the event loop.
+        QTRY_COMPARE(window->Label2->palette().color(QPalette::Window),
+                     palette.color(QPalette::Window));
+        ExpectLinkColour(palette.color(QPalette::Link), kLinkBlue, unvisited);
+        if (QTest::currentTestFailed()) return;
+
+        const QString address = window->Label2->text();
+        if (browser) {
+            ScriptedBrowser scripted;
+            QDesktopServices::setUrlHandler(QStringLiteral("https"), &scripted, "open");
+            QTest::mouseClick(window->Label2, Qt::LeftButton);
+            QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+            QCOMPARE(scripted.opened, QList<QUrl>{QUrl(address)});
+            QVERIFY(dialogs->MessageBoxes().empty());
+            ExpectLinkColour(palette.color(QPalette::LinkVisited), kVisitedPurple, visited);
+        } else {
+            {
+                const NoBrowser none;
+                QTest::mouseClick(window->Label2, Qt::LeftButton);
+            }
+            // Said, naming the address, and the link is still one that has not been visited.
+            const auto boxes = dialogs->MessageBoxes();
+            QCOMPARE(boxes.size(), size_t{1});
+            QCOMPARE(boxes[0].icon, MB_ICONERROR);
+            QCOMPARE(boxes[0].caption, QStringLiteral("Veritab"));
+            QVERIFY2(boxes[0].text.contains(QLatin1Char('"') + address + QLatin1Char('"')),
+                     qPrintable(boxes[0].text));
+            ExpectLinkColour(palette.color(QPalette::Link), kLinkBlue, unvisited);
+        }
+    }
+
+    // The layout was drawn for Tahoma. In the fonts that take its place, at every scale and in
+    // every style, CAPS shows whole with two pixels to spare before the window's edge; the
+    // window widens for it by no more than it lacks, and no control moves.
+    void capsShowsWholeInEveryFontAndScale_data() {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("scale");
+        QTest::addColumn<QString>("style");
+        for (const char* family : {"DejaVu Sans", "Noto Sans", "Liberation Sans"})
+            for (const char* scale : {"1", "1.25", "1.5", "2"})
+                for (const char* style : {"Fusion", "Breeze"})
+                    QTest::addRow("%s at %s in %s", family, scale, style)
+                        << QString::fromLatin1(family) << QString::fromLatin1(scale)
+                        << QString::fromLatin1(style);
+    }
+    void capsShowsWholeInEveryFontAndScale() {
+        QFETCH(QString, family);
+        QFETCH(QString, scale);
+        QFETCH(QString, style);
+        if (!QStyleFactory::keys().contains(style, Qt::CaseInsensitive))
+            QSKIP("this style is not installed for Qt 6 here (Debian 12 has no Breeze for it)");
+        QVERIFY2(
+            QFontDatabase::families().contains(family),
+            qPrintable(family + QStringLiteral(" is not installed: tools/setup.sh installs it")));
+        QTemporaryDir dir;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("FONTCONFIG_FILE"), FontInTahomasPlace(dir, family));
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
+        environment.insert(QStringLiteral("QT_STYLE_OVERRIDE"), style);
+        const std::optional<Shown> shown = ShowWindow(environment);
+        QVERIFY(shown);
+        QCOMPARE(shown->family, family);
+        QCOMPARE(shown->style.toLower(), style.toLower());
+        QCOMPARE(shown->scale, scale.toDouble());
+
+        const int spare = shown->pixels - 1 - shown->inkRight;
+        const int needed = static_cast<int>(std::ceil(2 * shown->scale));
+        const QString what = QStringLiteral(
+                                 "window %1 wide (%2 device pixels), CAPS ends at %3: "
+                                 "%4 device pixels to spare, %5 needed")
+                                 .arg(shown->width)
+                                 .arg(shown->pixels)
+                                 .arg(shown->inkRight)
+                                 .arg(spare)
+                                 .arg(needed);
+        QVERIFY2(shown->inkRight > static_cast<int>(256 * shown->scale), qPrintable(what));
+        QVERIFY2(spare >= needed, qPrintable(what));
+        QVERIFY2(shown->width >= 303, qPrintable(what));
+        // Widened by the shortfall, no more (a pixel of the letter's own side bearing aside).
+        if (shown->width > 303) QVERIFY2(spare <= needed + 2 * shown->scale, qPrintable(what));
+        QCOMPARE(shown->checkBox, QRect(256, 176, 97, 17));
+        QCOMPARE(shown->edit1Right, shown->width - 54);
+    }
+
+    // A screen reader hears each new digest once, however it came: Calculate, a file picked
+    // with Select File, a file dropped (as the drop target hands it over, or dragged for real
+    // from another program where an X server is to be had).
+    void eachNewDigestIsAnnouncedOnce_data() {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Calculate pressed") << QStringLiteral("calculate");
+        QTest::newRow("a file picked with Select File") << QStringLiteral("select");
+        QTest::newRow("a file dropped") << QStringLiteral("drop");
+        QTest::newRow("a file dragged from another program") << QStringLiteral("drag");
+    }
+    void eachNewDigestIsAnnouncedOnce() {
+        QFETCH(QString, way);
+        if (way == QStringLiteral("drag"))
+            if (const QString why = RealDrag::Unavailable(); !why.isEmpty()) QSKIP(qPrintable(why));
+        if (!ScreenReaderEvents::Available()) QSKIP("this platform has no accessibility bridge");
+        QTemporaryDir dir;
+        const QString path = WriteFile(dir, QStringLiteral("heard.txt"), "heard");
+        const ScreenReaderEvents events;
+        std::unique_ptr<RealDrag> drag;
+        if (way == QStringLiteral("calculate")) {
+            QTest::mouseClick(window->Button5, Qt::LeftButton);
+        } else if (way == QStringLiteral("select")) {
+            dialogs->openAnswers = {QUrl::fromLocalFile(path)};
+            QTest::mouseClick(window->Button1, Qt::LeftButton);
+        } else if (way == QStringLiteral("drop")) {
+            Drop({QFile::encodeName(path)});
+        } else {
+            drag = std::make_unique<RealDrag>(
+                QStringList{path}, [this] { return window->mapToGlobal(window->rect().center()); });
+            QTRY_VERIFY_WITH_TIMEOUT(drag->Finished(), 20000);
+            QCOMPARE(drag->SourceCode(), 0);
+        }
+        QTRY_VERIFY(!window->Edit1->text().isEmpty());
+        QTRY_VERIFY(!window->Busy());
+        QCOMPARE(window->Edit1->text(), way == QStringLiteral("calculate")
+                                            ? ExpectedHex("Insert Text here ..")
+                                            : ExpectedHex("heard"));
+        const auto& heard = ScreenReaderEvents::Announcements();
+        QCOMPARE(heard.size(), size_t{1});
+        QCOMPARE(heard[0].text, QStringLiteral("MD5 digest ") + window->Edit1->text());
+        QVERIFY(heard[0].polite);
+    }
+
+    // Screen readers report the main window as a frame, by its title, not as a filler.
+    void theWindowIsAWindowToScreenReaders() {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(window);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->role(), QAccessible::Window);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Veritab"));
+        QCOMPARE(accessible->parent()->role(), QAccessible::Application);
+    }
+
+    // The file-name label holds four blanks at start and nothing after Calculate; a listener
+    // hears that no file is chosen, and the name once one is.
+    void theFileNameLabelSaysWhenNoFileIsChosen() {
+        auto name = [this] {
+            return QAccessible::queryAccessibleInterface(window->Label1)->text(QAccessible::Name);
+        };
+        QCOMPARE(window->Label1->text(), QStringLiteral("    "));
+        QCOMPARE(name(), QStringLiteral("No file chosen"));
+        QTemporaryDir dir;
+        dialogs->openAnswers = {QUrl::fromLocalFile(WriteFile(dir, QStringLiteral("a.txt"), "a"))};
+        QTest::mouseClick(window->Button1, Qt::LeftButton);
+        QCOMPARE(name(), QStringLiteral("a.txt"));
+        QTest::mouseClick(window->Button5, Qt::LeftButton);
+        QCOMPARE(window->Label1->text(), QString());
+        QCOMPARE(name(), QStringLiteral("No file chosen"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(window->Label1)->role(),
+                 QAccessible::StaticText);
+    }
+
+    // Dark in the evening, light in the morning: the link follows both ways.
+    void theLinkFollowsTheDesktopFromDarkBackToLight() {
+        const QColor blue = QColor::fromRgb(kLinkBlue);
+        {
+            const ApplicationPalette dark(DesktopPalette(0x202326, 0xfcfcfc, 0x1d99f3, 0x9b59b6));
+            QTRY_COMPARE(window->Label2->palette().color(QPalette::WindowText), QColor(0x1d99f3));
+        }
+        QTRY_COMPARE(window->Label2->palette().color(QPalette::Window),
+                     QApplication::palette().color(QPalette::Window));
+        QCOMPARE(window->Label2->palette().color(QPalette::WindowText), blue);
+    }
+
+    // The digest boxes have the window's colour; their text reads on it in a dark palette too.
+    void theDigestBoxesFollowTheDesktop() {
+        QTest::mouseClick(window->Button5, Qt::LeftButton);
+        const ApplicationPalette dark(DesktopPalette(0x202326, 0xfcfcfc, 0x1d99f3, 0x9b59b6));
+        QTRY_COMPARE(window->palette().color(QPalette::Window), QColor(0x202326));
+        for (QWidget* box :
+             {static_cast<QWidget*>(window->Memo1), static_cast<QWidget*>(window->Edit1)}) {
+            const QPalette shown = box->palette();
+            QCOMPARE(shown.color(QPalette::Base), QColor(0x202326));
+            QVERIFY2(Contrast(shown.color(QPalette::Text), shown.color(QPalette::Base)) >= 4.5,
+                     qPrintable(box->objectName()));
+        }
+    }
+};
+
+int main(int argc, char** argv) {
+    TApplication application(argc, argv);
+    if (qEnvironmentVariableIsSet(kReportCaption)) return ReportCaption();
+    WindowDesktopTest suite;
+    return QTest::qExec(&suite, argc, argv);
+}
+#include "WindowDesktopTest.moc"

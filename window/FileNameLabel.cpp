@@ -1,0 +1,36 @@
+// SPDX-FileCopyrightText: 2026 The Veritab developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "FileNameLabel.h"
+
+#include <QAccessibleWidget>
+
+namespace {
+
+class FileNameLabelAccessible : public QAccessibleWidget {
+  public:
+    explicit FileNameLabelAccessible(TFileNameLabel* label)
+        : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind != QAccessible::Name || !widget()->accessibleName().isEmpty())
+            return QAccessibleWidget::text(kind);
+        const QString name = static_cast<const TFileNameLabel*>(widget())->text();
+        return name.trimmed().isEmpty() ? QStringLiteral("No file chosen") : name;
+    }
+};
+
+QAccessibleInterface* FileNameLabelFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("TFileNameLabel"))
+        return new FileNameLabelAccessible(static_cast<TFileNameLabel*>(object));
+    return nullptr;
+}
+
+}  // namespace
+
+TFileNameLabel::TFileNameLabel(QWidget* parent) : QLabel(parent) {
+    static const bool installed = [] {
+        QAccessible::installFactory(FileNameLabelFactory);
+        return true;
+    }();
+    (void)installed;
+}
