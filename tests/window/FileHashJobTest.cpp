@@ -8,30 +8,17 @@
 #include <QTest>
 #include <QThread>
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <random>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include "FileHashJob.h"
+#include "TestHelpers.h"
 
 Q_DECLARE_METATYPE(std::error_code)
 
 namespace {
-
-using std::chrono::milliseconds;
-
-// Reports progress twice, a tenth of a second apart, then writes a fixed digest; ignores cancel.
-std::error_code FixedDigestService(const char*, std::uint32_t, MSIFILEHASHINFO* record,
-                                   const FileHashProgress* progress) {
-    progress->report(0, 200);
-    std::this_thread::sleep_for(milliseconds(100));
-    progress->report(100, 200);
-    for (std::uint32_t i = 0; i < 4; ++i) record->dwData[i] = 0x03020100u + 0x04040404u * i;
-    return {};
-}
 
 // A file of several read-ahead rings, and the MD5 unit's digest of its bytes.
 struct RealFile {
@@ -61,7 +48,8 @@ class FileHashJobTest : public QObject {
     Q_OBJECT
   private slots:
     void aFinishedJobHasTheServicesDigestAndTellsTheThreadThatWatchesIt() {
-        FileHashJob job(FixedDigestService, "/some/file");
+        const HeldFile held(HeldFile::Options{.total = 200, .done = 100});
+        FileHashJob job(held.Service(), "/some/file");
         int deliveries = 0;
         bool deliveredHere = false;
         connect(&job, &FileHashJob::finished, this, [&] {
@@ -70,22 +58,27 @@ class FileHashJobTest : public QObject {
         });
         QTRY_COMPARE(job.ProgressSnapshot().done, std::uint64_t{100});
         QCOMPARE(job.ProgressSnapshot().total, std::uint64_t{200});
+        QVERIFY(!job.Finished());
+        held.LetGo();
         QTRY_COMPARE(deliveries, 1);
         QVERIFY(deliveredHere);  // queued to this thread, as the window receives it
         QVERIFY(job.Finished());
         QCOMPARE(job.Result(), std::error_code());
-        MD5Digest expected;
-        for (std::uint8_t i = 0; i < 16; ++i) expected[i] = i;
+        const MD5Digest expected{0x78, 0x56, 0x34, 0x12};  // HeldFile::kDigestWord, the rest 0
         QCOMPARE(job.Digest(), expected);
         QCOMPARE(job.Path(), QByteArray("/some/file"));
     }
 
     // A service that comes back with a digest after Cancel has still been cancelled.
     void aCancelledJobNeverReportsADigest() {
-        FileHashJob job(FixedDigestService, "/some/file");
+        const HeldFile held(HeldFile::Options{.stubborn = true});
+        FileHashJob job(held.Service(), "/some/file");
         job.Cancel();
+        QTRY_VERIFY(held.SawCancel());
+        held.LetGo();
         job.Wait();
         QVERIFY(job.Finished());
+        QVERIFY(held.Returned());
         QCOMPARE(job.Result(), make_error_code(FileHashError::Cancelled));
     }
 
@@ -175,33 +168,31 @@ class FileHashJobTest : public QObject {
         QCOMPARE(job.Result(), make_error_code(FileHashError::Cancelled));
     }
 
-    // An abandoned job stops waiting at once. Its thread, stuck in the service, ends later on
-    // its own, and touches nothing of the job, which is gone by then.
+    // An abandoned job stops waiting at once and says nothing more, even once its thread,
+    // stuck in the service, has ended on its own; that thread touches nothing of the job, which
+    // may be gone by then.
+    void anAbandonedJobLetsItsThreadEndAlone_data() {
+        QTest::addColumn<bool>("jobGoneFirst");
+        QTest::newRow("the thread ends while the job is there") << false;
+        QTest::newRow("the thread ends after the job has gone") << true;
+    }
     void anAbandonedJobLetsItsThreadEndAlone() {
-        auto release = std::make_shared<std::atomic<bool>>(false);
-        auto ended = std::make_shared<std::atomic<bool>>(false);
-        {
-            FileHashJob job(
-                [release, ended](const char*, std::uint32_t, MSIFILEHASHINFO*,
-                                 const FileHashProgress*) {
-                    release->wait(false);
-                    ended->store(true);
-                    return std::error_code();
-                },
-                "/stuck/file");
-            int abandoned = 0, finished = 0;
-            connect(&job, &FileHashJob::abandoned, this, [&] { ++abandoned; });
-            connect(&job, &FileHashJob::finished, this, [&] { ++finished; });
-            job.Abandon();
-            QCOMPARE(abandoned, 1);
-            QVERIFY(job.Abandoned());
-            QCOMPARE(job.Result(), make_error_code(FileHashError::Cancelled));
-            QCoreApplication::processEvents();
-            QCOMPARE(finished, 0);
-        }
-        release->store(true);
-        release->notify_all();
-        QTRY_VERIFY(ended->load());
+        QFETCH(bool, jobGoneFirst);
+        const HeldFile held(HeldFile::Options{.stubborn = true});
+        auto job = std::make_unique<FileHashJob>(held.Service(), "/stuck/file");
+        int abandoned = 0, finished = 0;
+        connect(job.get(), &FileHashJob::abandoned, this, [&] { ++abandoned; });
+        connect(job.get(), &FileHashJob::finished, this, [&] { ++finished; });
+        job->Abandon();
+        QCOMPARE(abandoned, 1);
+        QVERIFY(job->Abandoned());
+        QCOMPARE(job->Result(), make_error_code(FileHashError::Cancelled));
+        if (jobGoneFirst) job.reset();
+        held.LetGo();
+        QTRY_VERIFY(held.Returned());
+        if (job) QTRY_VERIFY(job->Finished());  // the thread is past the moment it would tell
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(finished, 0);
     }
 
     // Destroying a running job cancels it and waits, so no thread outlives it.

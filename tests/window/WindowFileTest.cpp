@@ -117,7 +117,7 @@ class WindowFileTest : public WindowFixture {
     }
 
     void aSlowFileShowsProgressAndCancelStopsTheDrop() {
-        service = SlowService;
+        service = HeldFile().Service();
         MakeWindow();
         QTest::mouseClick(window->Button5, Qt::LeftButton);
         bool painted = false;
@@ -128,7 +128,7 @@ class WindowFileTest : public WindowFixture {
         });
         WhenProgressShows progress(window, ClickCancel);
         Drop({QByteArray("/nowhere/slow.iso"), QByteArray("/nowhere/next.iso")});
-        QVERIFY(progress.shown);
+        QVERIFY(progress.shown());
         QVERIFY2(progress.label.contains(QStringLiteral("\"slow.iso\"")) &&
                      progress.label.contains(QStringLiteral("of 1048576.0 MiB")),
                  qPrintable(progress.label));
@@ -142,12 +142,7 @@ class WindowFileTest : public WindowFixture {
 
     // On slow storage the first block may take long: the size shows from the start.
     void theProgressShowsTheSizeBeforeTheFirstBlockArrives() {
-        service = [](const char*, std::uint32_t, MSIFILEHASHINFO*,
-                     const FileHashProgress* progress) {
-            progress->report(0, std::uint64_t{3} << 20);
-            progress->cancel->wait(false);
-            return make_error_code(FileHashError::Cancelled);
-        };
+        service = HeldFile(HeldFile::Options{.total = std::uint64_t{3} << 20}).Service();
         MakeWindow();
         WhenProgressShows progress(window, ClickCancel);
         Drop({QByteArray("/nowhere/slow.iso")});
@@ -159,12 +154,7 @@ class WindowFileTest : public WindowFixture {
     // in that time too, so it is never more than the bytes over half a second.
     void theProgressSpeedCountsFromTheStartOfTheDigest() {
         constexpr std::uint64_t kDone = std::uint64_t{64} << 20;
-        service = [](const char*, std::uint32_t, MSIFILEHASHINFO*,
-                     const FileHashProgress* progress) {
-            progress->report(kDone, 2 * kDone);
-            progress->cancel->wait(false);
-            return make_error_code(FileHashError::Cancelled);
-        };
+        service = HeldFile(HeldFile::Options{.total = 2 * kDone, .done = kDone}).Service();
         MakeWindow();
         QString label;
         std::unique_ptr<When> updated;
@@ -200,8 +190,8 @@ class WindowFileTest : public WindowFixture {
     }
     void cancelKeepsTheWindowClosedToInputUntilTheReadHasStopped() {
         QFETCH(QString, how);
-        std::atomic<bool> returned{false};
-        service = StubbornService(1000, &returned);
+        const HeldFile held(HeldFile::Options{.stubborn = true});
+        service = held.Service();
         MakeWindow();
         QString labelWhileCancelling;
         bool stillUp = false;
@@ -215,7 +205,7 @@ class WindowFileTest : public WindowFixture {
                 return dialog->LabelText().startsWith(QStringLiteral("Cancelling"));
             };
             cancelling = std::make_unique<When>(saysCancelling, [&, dialog] {
-                stillUp = ShownProgress(window) == dialog && !returned;
+                stillUp = ShownProgress(window) == dialog && !held.Returned();
                 labelWhileCancelling = dialog->LabelText();
                 // Calculate, CAPS and Exit by mouse, and Enter on a focused button: none runs.
                 QTest::mouseClick(window->Button5, Qt::LeftButton);
@@ -224,11 +214,12 @@ class WindowFileTest : public WindowFixture {
                 QTest::keyClick(window->Button5, Qt::Key_Return);
                 clicksReachedTheWindow =
                     !window->Edit1->text().isEmpty() || !window->CheckBox1->isChecked();
+                held.LetGo();  // the read returns, late
             });
         });
         Drop({QByteArray("/nowhere/slow.iso"), QByteArray("/nowhere/next.iso")});
-        QVERIFY(progress.shown);
-        QVERIFY(returned);
+        QVERIFY(progress.shown());
+        QVERIFY(held.Returned());
         QVERIFY(stillUp);
         QVERIFY2(labelWhileCancelling.startsWith(QStringLiteral("Cancelling")),
                  qPrintable(labelWhileCancelling));
@@ -256,7 +247,7 @@ class WindowFileTest : public WindowFixture {
     }
     void aMinimisedProgressDialogComesBack() {
         QFETCH(QString, how);
-        service = SlowService;
+        service = HeldFile().Service();
         MakeWindow();
         bool cameBack = false;
         QString labelAfterEsc;
@@ -281,7 +272,7 @@ class WindowFileTest : public WindowFixture {
             if (TProgressDialog* dialog = ShownProgress(window)) ClickCancel(dialog);
         });
         Drop({QByteArray("/nowhere/slow.iso")});
-        QVERIFY(progress.shown);
+        QVERIFY(progress.shown());
         QVERIFY(cameBack);
         QVERIFY2(labelAfterEsc.startsWith(QStringLiteral("Cancelling")), qPrintable(labelAfterEsc));
         ExpectNoDigest();  // the press reached no control
@@ -291,14 +282,8 @@ class WindowFileTest : public WindowFixture {
     // on Exit. A click meant for Cancel that comes just as the digest ends, the dialog gone,
     // must not reach Exit: the program stays, with the digest.
     void aLateClickOnCancelsPlaceDoesNotReachTheControlBeneath() {
-        auto release = std::make_shared<std::atomic<bool>>(false);
-        service = [release](const char*, std::uint32_t, MSIFILEHASHINFO* record,
-                            const FileHashProgress* progress) -> std::error_code {
-            progress->report(0, std::uint64_t{1} << 30);
-            release->wait(false);
-            record->dwData[0] = 0x0FEDCBA9;
-            return {};
-        };
+        const HeldFile held;
+        service = held.Service();
         MakeWindow();
         QSignalSpy exits(window->Button3, &QPushButton::clicked);
         const QPoint exitAt = window->Button3->mapToGlobal(window->Button3->rect().center());
@@ -307,8 +292,7 @@ class WindowFileTest : public WindowFixture {
             shown = dialog;
             const auto* cancel = dialog->findChild<QPushButton*>();
             dialog->move(dialog->pos() + exitAt - cancel->mapToGlobal(cancel->rect().center()));
-            release->store(true);
-            release->notify_all();
+            held.LetGo();
         });
         // The press, as soon as the dialog has gone: through the X server where there is one.
         PressWatcher pressesOnExit(window->Button3);
@@ -324,11 +308,11 @@ class WindowFileTest : public WindowFixture {
                           QTest::mouseClick(window->Button3, Qt::LeftButton);
                   });
         Drop({QByteArray("/nowhere/large.iso")});
-        QVERIFY(progress.shown);
+        QVERIFY(progress.shown());
         QTRY_VERIFY(pressesOnExit.count > 0);
         QCOMPARE(exits.count(), 0);
         QVERIFY(window->isVisible());
-        QCOMPARE(window->Edit1->text().left(8), QStringLiteral("A9CBED0F"));
+        QCOMPARE(window->Edit1->text().left(8), QStringLiteral("78563412"));  // the held digest
         // A moment later Exit takes presses again.
         QTRY_VERIFY((QTest::mouseClick(window->Button3, Qt::LeftButton), exits.count() > 0));
     }
@@ -343,10 +327,13 @@ class WindowFileTest : public WindowFixture {
     }
     void aCloseRequestDuringADigestEndsTheProgram() {
         QFETCH(QString, moment);
-        std::atomic<bool> returned{false};
-        service = StubbornService(500, &returned);
+        const HeldFile held(HeldFile::Options{.stubborn = true});
+        service = held.Service();
         MakeWindow();
-        HideWatcher hidden(window, &returned);
+        HideWatcher hidden(window, [&held] { return held.Returned(); });
+        // The read returns once the digest is cancelled: late, yet well within the time that a
+        // close waits for it (HandlerTurns::kAbandonAfterMs), so the close waits for it.
+        When returnsLate([&held] { return held.SawCancel(); }, [&held] { held.LetGo(); });
         const auto close = [this] { RequestClose(window); };
         std::unique_ptr<When> closes;
         if (moment == QStringLiteral("before")) {
@@ -365,7 +352,7 @@ class WindowFileTest : public WindowFixture {
                 close);
         }
         Drop({QByteArray("/nowhere/slow.iso"), QByteArray("/nowhere/next.iso")});
-        QVERIFY(returned);
+        QVERIFY(held.Returned());
         // Closed, which ends the program as the last window, and only after the read stopped.
         QTRY_VERIFY(!window->isVisible());
         QCOMPARE(hidden.count, 1);
@@ -377,7 +364,7 @@ class WindowFileTest : public WindowFixture {
     // A screen reader can press a button past the input block; while a file is digested the
     // press is dropped rather than run inside the digest.
     void aButtonPressedByAScreenReaderDuringADigestDoesNothing() {
-        service = SlowService;
+        service = HeldFile().Service();
         MakeWindow();
         std::unique_ptr<When> pressed;
         dialogs->openAnswers = {QUrl::fromLocalFile(QStringLiteral("/nowhere/picked.iso"))};
@@ -391,7 +378,7 @@ class WindowFileTest : public WindowFixture {
                                              [dialog] { ClickCancel(dialog); });
         });
         QTest::mouseClick(window->Button1, Qt::LeftButton);
-        QVERIFY(progress.shown);
+        QVERIFY(progress.shown());
         QCOMPARE(window->Label1->text(), QStringLiteral("picked.iso"));  // Calculate clears it
         ExpectNoDigest();
     }
@@ -526,7 +513,7 @@ class WindowFileTest : public WindowFixture {
         QTimer::singleShot(20000, window, [&fuse] { fuse.End(); });  // never hang
         const QByteArray blocking = QByteArray::fromStdString(fuse.Path("blocking"));
         Drop({blocking, QByteArray("/nowhere/next")});
-        QVERIFY(progress.shown);
+        QVERIFY(progress.shown());
         QTRY_VERIFY(!window->isVisible());
         QVERIFY(!returned->load());  // the window did not wait for the read
         QCOMPARE(servicePaths, std::vector<QByteArray>{blocking});
@@ -661,12 +648,7 @@ class WindowFileTest : public WindowFixture {
         QTemporaryDir dir;
         const QByteArray later =
             QFile::encodeName(WriteFile(dir, QStringLiteral("later"), "later"));
-        service = [](const char* path, std::uint32_t options, MSIFILEHASHINFO* record,
-                     const FileHashProgress* progress) {
-            return QByteArray(path).endsWith("slow.iso")
-                       ? SlowService(path, options, record, progress)
-                       : MsiGetFileHash(path, options, record, progress);
-        };
+        service = HeldFile().Service("slow.iso");
         MakeWindow();
         // Dropped while the first file is digested.
         When busy([this] { return window->Busy(); },
@@ -676,7 +658,7 @@ class WindowFileTest : public WindowFixture {
                   });
         WhenProgressShows progress(window, ClickCancel);
         Drop({QByteArray("/nowhere/slow.iso")});
-        QVERIFY(progress.shown);
+        QVERIFY(progress.shown());
         QTRY_COMPARE(servicePaths.size(), size_t{2});
         QCOMPARE(servicePaths[1], later);
         ExpectDigestOf("later");
@@ -695,21 +677,10 @@ class WindowFileTest : public WindowFixture {
         QTemporaryDir dir;
         const QByteArray second = QFile::encodeName(WriteFile(dir, QStringLiteral("second"), "2"));
         const QString later = WriteFile(dir, QStringLiteral("later"), "later");
-        auto release = std::make_shared<std::atomic<bool>>(false);
-        service = [release](const char* path, std::uint32_t options, MSIFILEHASHINFO* record,
-                            const FileHashProgress* progress) -> std::error_code {
-            if (!QByteArray(path).endsWith("slow.iso"))
-                return MsiGetFileHash(path, options, record, progress);
-            progress->report(0, std::uint64_t{1} << 30);
-            release->wait(false);
-            record->dwData[0] = 1;
-            return {};
-        };
+        const HeldFile held;
+        service = held.Service("slow.iso");
         MakeWindow();
-        const auto releaseTheFirstFile = [release] {
-            release->store(true);
-            release->notify_all();
-        };
+        const auto releaseTheFirstFile = [&held] { held.LetGo(); };
 
         std::unique_ptr<RealDrag> drag;
         WhenProgressShows progress(window, [&](TProgressDialog*) {
@@ -729,7 +700,7 @@ class WindowFileTest : public WindowFixture {
         ends.start(20);
         QTimer::singleShot(20000, window, releaseTheFirstFile);  // never hang
         Drop({QByteArray("/nowhere/slow.iso"), second});
-        QVERIFY(progress.shown);
+        QVERIFY(progress.shown());
         QVERIFY(drag && drag->Finished());
         QCOMPARE(drag->SourceCode(), 0);  // the window took the drop
         QTRY_COMPARE(servicePaths.size(), size_t{3});
@@ -924,19 +895,14 @@ class WindowFileTest : public WindowFixture {
         QTemporaryDir dir;
         const QString path = WriteFile(dir, name, "markup");
         // Once the progress dialog has shown, the real service.
-        auto shown = std::make_shared<std::atomic<bool>>(false);
-        service = [shown](const char* file, std::uint32_t options, MSIFILEHASHINFO* record,
-                          const FileHashProgress* progress) {
-            shown->wait(false);
-            return MsiGetFileHash(file, options, record, progress);
-        };
+        const HeldFile held(HeldFile::Options{.digestOnceLetGo = true});
+        service = held.Service();
         MakeWindow();
         Qt::TextFormat progressFormat = Qt::AutoText;
         WhenProgressShows progress(window, [&](TProgressDialog* dialog) {
             progressFormat =
                 dialog->findChild<QLabel*>(QStringLiteral("ProgressLabel"))->textFormat();
-            shown->store(true);
-            shown->notify_all();
+            held.LetGo();
         });
         dialogs->openAnswers = {QUrl::fromLocalFile(path)};
         QTest::mouseClick(window->Button1, Qt::LeftButton);
@@ -945,7 +911,7 @@ class WindowFileTest : public WindowFixture {
         QCOMPARE(window->Label1->text(), name);
         QCOMPARE(window->Label1->textFormat(), Qt::PlainText);
         QCOMPARE(ShownText(window->toolTip()), path);
-        QVERIFY(progress.shown);
+        QVERIFY(progress.shown());
         QVERIFY2(progress.label.contains(QLatin1Char('"') + name + QLatin1Char('"')),
                  qPrintable(progress.label));
         QCOMPARE(progressFormat, Qt::PlainText);

@@ -38,25 +38,6 @@ QString ExpectedHex(const QByteArray& bytes) {
         ReferenceMD5Hex(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
-std::error_code SlowService(const char*, std::uint32_t, MSIFILEHASHINFO*,
-                            const FileHashProgress* progress) {
-    progress->report(0, std::uint64_t{1} << 40);
-    progress->cancel->wait(false);
-    return FileHashError::Cancelled;
-}
-
-FileHashService StubbornService(int stubbornMs, std::atomic<bool>* returned) {
-    return [=](const char*, std::uint32_t, MSIFILEHASHINFO* record,
-               const FileHashProgress* progress) -> std::error_code {
-        progress->report(0, std::uint64_t{1} << 40);
-        progress->cancel->wait(false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(stubbornMs));
-        record->dwData[0] = 0x12345678;
-        returned->store(true);
-        return {};
-    };
-}
-
 QString ShownText(const QString& text) {
     if (!Qt::mightBeRichText(text)) return text;
     QTextDocument document;
@@ -74,43 +55,17 @@ void RequestClose(QWidget* widget) {
         qFatal("The X server refused the close request");
 }
 
-HideWatcher::HideWatcher(QWidget* window, const std::atomic<bool>* returned) : returned_(returned) {
+HideWatcher::HideWatcher(QWidget* window, std::function<bool()> readStopped)
+    : readStopped_(std::move(readStopped)) {
     window->installEventFilter(this);
 }
 
 bool HideWatcher::eventFilter(QObject*, QEvent* event) {
     if (event->type() == QEvent::Hide) {
         ++count;
-        beforeTheReadStopped = beforeTheReadStopped || !returned_->load();
+        beforeTheReadStopped = beforeTheReadStopped || !readStopped_();
     }
     return false;
-}
-
-TProgressDialog* ShownProgress(QWidget* window) {
-    auto* dialog = window->findChild<TProgressDialog*>(QStringLiteral("HashProgress"));
-    return dialog != nullptr && dialog->isVisible() ? dialog : nullptr;
-}
-
-When::When(std::function<bool()> condition, std::function<void()> action) {
-    connect(&timer_, &QTimer::timeout, this, [this, condition, action] {
-        if (done || !condition()) return;
-        done = true;
-        timer_.stop();
-        action();
-    });
-    timer_.start(10);
-}
-
-WhenProgressShows::WhenProgressShows(QWidget* window,
-                                     std::function<void(TProgressDialog*)> action) {
-    connect(&timer_, &QTimer::timeout, this, [this, window, action] {
-        TProgressDialog* dialog = ShownProgress(window);
-        if (dialog == nullptr || shown) return;
-        shown = true;
-        label = dialog->LabelText();
-        action(dialog);
-    });
-    timer_.start(20);
 }
 
 // Installed after the window's own filters, so it sees a press before they may keep it off.
@@ -205,24 +160,6 @@ bool NoNewThreads::Holds() const {
     } catch (const std::system_error&) {
         return true;
     }
-}
-
-void ClickCancel(TProgressDialog* dialog) {
-    QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
-}
-
-QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content) {
-    QFile file(dir.filePath(name));
-    if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write the test file");
-    file.write(content);
-    return file.fileName();
-}
-
-void WriteFileAtBytes(const QByteArray& path, const QByteArray& content) {
-    FILE* out = std::fopen(path.constData(), "wb");
-    if (out == nullptr) qFatal("cannot write the test file");
-    std::fwrite(content.constData(), 1, static_cast<size_t>(content.size()), out);
-    std::fclose(out);
 }
 
 void WindowFixture::MakeWindow() {

@@ -22,6 +22,7 @@
 #include "Application.h"
 #include "FileHash.h"
 #include "ScriptedDialogs.h"
+#include "TestHelpers.h"
 #include "Unit1.h"
 
 class TProgressDialog;
@@ -31,13 +32,6 @@ QStringList ExpectedLines(const std::array<std::uint8_t, 16>& digest);
 // OpenSSL's digest of `bytes` in upper-case hexadecimal.
 QString ExpectedHex(const QByteArray& bytes);
 
-// A file-hash service that takes as long as it is let: it reports progress until cancelled.
-std::error_code SlowService(const char*, std::uint32_t, MSIFILEHASHINFO*,
-                            const FileHashProgress* progress);
-// Like the slow service, but once cancelled it goes on for `stubbornMs` and then reports a
-// digest, as a read blocked on slow storage returns late.
-FileHashService StubbornService(int stubbornMs, std::atomic<bool>* returned);
-
 // What a text shows on screen, whether it is plain or rich text.
 QString ShownText(const QString& text);
 
@@ -45,10 +39,10 @@ QString ShownText(const QString& text);
 // message; elsewhere the close event that the platform sends to the window.
 void RequestClose(QWidget* widget);
 
-// Records when a window hides: whether the service had returned by then.
+// Records when a window hides: whether the read had stopped by then.
 class HideWatcher : public QObject {
   public:
-    HideWatcher(QWidget* window, const std::atomic<bool>* returned);
+    HideWatcher(QWidget* window, std::function<bool()> readStopped);
     int count = 0;
     bool beforeTheReadStopped = false;
 
@@ -56,35 +50,8 @@ class HideWatcher : public QObject {
     bool eventFilter(QObject*, QEvent* event) override;
 
   private:
-    const std::atomic<bool>* returned_;
+    std::function<bool()> readStopped_;
 };
-
-// The window's progress dialog while it is up, or null.
-TProgressDialog* ShownProgress(QWidget* window);
-
-// Runs `action` once, as soon as `condition` holds; the condition is looked at from the event
-// loop, every few milliseconds.
-class When : public QObject {
-  public:
-    When(std::function<bool()> condition, std::function<void()> action);
-    bool done = false;
-
-  private:
-    QTimer timer_;
-};
-
-// Runs `action` once, as soon as the progress dialog shows.
-class WhenProgressShows : public QObject {
-  public:
-    WhenProgressShows(QWidget* window, std::function<void(TProgressDialog*)> action);
-    bool shown = false;
-    QString label;
-
-  private:
-    QTimer timer_;
-};
-
-void ClickCancel(TProgressDialog* dialog);
 
 // Counts the mouse presses that reach `control`, whether or not it takes them.
 class PressWatcher : public QObject {
@@ -111,11 +78,6 @@ class BoxWatcher : public QObject {
   private:
     QTimer timer_;
 };
-
-// Writes a file in `dir`; returns its path.
-QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content);
-// The same at a path of bytes: a name that is not UTF-8 cannot go through QFile.
-void WriteFileAtBytes(const QByteArray& path, const QByteArray& content);
 
 // A real drag under X11, as a person makes it: the drag source program (tests/window/DragSource)
 // offers `files`; xdotool presses the mouse on it, moves the pointer onto `target` until the
