@@ -618,30 +618,56 @@ class WindowFileTest : public WindowFixture {
         ExpectDigestOf("one");
     }
 
-    // Some file managers pass on a name that is not valid UTF-8 with U+FFFD in place of the
-    // bytes; no file has that name, and the box says why and what to do instead. A name that
-    // really holds U+FFFD is digested like any other.
-    void aDroppedNameThatLostItsBytesIsExplained_data() {
+    // Some programs pass on a name that is not valid UTF-8 with U+FFFD in place of the bytes
+    // (GTK's file chooser, some file managers); no file has that name, and the box says why and
+    // what to do instead. A name that really holds U+FFFD is digested like any other.
+    void aNameThatLostItsBytesIsExplained_data() {
+        QTest::addColumn<bool>("picked");  // through Select File, or dropped
         QTest::addColumn<bool>("realName");
-        QTest::newRow("a name the file manager changed") << false;
-        QTest::newRow("a name that holds U+FFFD") << true;
+        QTest::addColumn<QString>("advice");
+        QTest::newRow("dropped, a name the file manager changed")
+            << false << false << QStringLiteral("another file manager");
+        QTest::newRow("dropped, a name that holds U+FFFD") << false << true << QString();
+        QTest::newRow("picked, a name the dialog changed")
+            << true << false << QStringLiteral("Drop the file onto the window");
+        QTest::newRow("picked, a name that holds U+FFFD") << true << true << QString();
     }
-    void aDroppedNameThatLostItsBytesIsExplained() {
+    void aNameThatLostItsBytesIsExplained() {
+        QFETCH(bool, picked);
         QFETCH(bool, realName);
+        QFETCH(QString, advice);
         QTemporaryDir dir;
+        const QByteArray onDisk = QFile::encodeName(dir.path()) + "/caf\xff.bin";
+        WriteFileAtBytes(onDisk, "latin-1");
+        const auto removeOnDisk = qScopeGuard([&] { std::remove(onDisk.constData()); });
         const QString sent = dir.filePath(QStringLiteral("caf\uFFFD.bin"));
         if (realName) WriteFile(dir, QStringLiteral("caf\uFFFD.bin"), "replacement");
-        Drop({sent.toUtf8()});
+        QTest::mouseClick(window->Button5, Qt::LeftButton);  // a digest on display beforehand
+        if (picked) {
+            dialogs->openAnswers = {QUrl::fromLocalFile(sent)};
+            QTest::mouseClick(window->Button1, Qt::LeftButton);
+        } else {
+            Drop({sent.toUtf8()});
+        }
         if (realName) {
+            QCOMPARE(servicePaths, std::vector<QByteArray>{sent.toUtf8()});
             ExpectDigestOf("replacement");
             return;
         }
         const auto boxes = dialogs->MessageBoxes();
         QCOMPARE(boxes.size(), size_t{1});
-        QVERIFY2(boxes[0].text.contains(sent) &&
-                     boxes[0].text.contains(QStringLiteral("No such file or directory")) &&
-                     boxes[0].text.contains(QStringLiteral("another file manager")),
+        QCOMPARE(boxes[0].icon, MB_ICONERROR);
+        QVERIFY2(boxes[0].text.contains(sent) && boxes[0].text.contains(advice),
                  qPrintable(boxes[0].text));
+        if (picked) {  // told before anything is read
+            QVERIFY(servicePaths.empty());
+            QCOMPARE(window->Label1->text(), QString());  // as Calculate left it
+            ExpectDigestOf("Insert Text here ..");
+        } else {
+            QVERIFY2(boxes[0].text.contains(QStringLiteral("No such file or directory")),
+                     qPrintable(boxes[0].text));
+            ExpectNoDigest();
+        }
     }
 
     void aDropWhileAFileIsDigestedWaitsItsTurn() {
@@ -816,41 +842,6 @@ class WindowFileTest : public WindowFixture {
         QCOMPARE(servicePaths, std::vector<QByteArray>{path});
         QVERIFY(dialogs->MessageBoxes().empty());
         ExpectDigestOf("latin-1");
-    }
-
-    // GTK's chooser hands back U+FFFD for the bytes of a name that are not UTF-8; no file has
-    // that name, and the box says why and what to do instead. A name that really holds U+FFFD
-    // is digested like any other.
-    void selectFileExplainsANameTheDialogCouldNotPassOn_data() {
-        QTest::addColumn<bool>("realName");
-        QTest::newRow("a name the dialog changed") << false;
-        QTest::newRow("a name that holds U+FFFD") << true;
-    }
-    void selectFileExplainsANameTheDialogCouldNotPassOn() {
-        QFETCH(bool, realName);
-        QTemporaryDir dir;
-        const QByteArray onDisk = QFile::encodeName(dir.path()) + "/caf\xff.bin";
-        WriteFileAtBytes(onDisk, "latin-1");
-        const auto removeOnDisk = qScopeGuard([&] { std::remove(onDisk.constData()); });
-        const QString handedBack = dir.filePath(QStringLiteral("caf\uFFFD.bin"));
-        if (realName) WriteFile(dir, QStringLiteral("caf\uFFFD.bin"), "replacement");
-        QTest::mouseClick(window->Button5, Qt::LeftButton);
-        dialogs->openAnswers = {QUrl::fromLocalFile(handedBack)};
-        QTest::mouseClick(window->Button1, Qt::LeftButton);
-        if (realName) {
-            QCOMPARE(servicePaths, std::vector<QByteArray>{handedBack.toUtf8()});
-            ExpectDigestOf("replacement");
-            return;
-        }
-        QVERIFY(servicePaths.empty());
-        const auto boxes = dialogs->MessageBoxes();
-        QCOMPARE(boxes.size(), size_t{1});
-        QCOMPARE(boxes[0].icon, MB_ICONERROR);
-        QVERIFY2(boxes[0].text.contains(handedBack) &&
-                     boxes[0].text.contains(QStringLiteral("Drop the file onto the window")),
-                 qPrintable(boxes[0].text));
-        QCOMPARE(window->Label1->text(), QString());  // as Calculate left it
-        ExpectDigestOf("Insert Text here ..");
     }
 
     // A file cut short while it is read gets no digest: the error box names it and says why.

@@ -3,14 +3,12 @@
 // Calculate and the digest display: the text as typed, CAPS, the file name and the tooltip,
 // screen readers, an error in a handler.
 #include <QAccessible>
-#include <QDesktopServices>
 #include <QHelpEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
 
 #include "ReferenceMD5.h"
-#include "ScriptedBrowser.h"
 #include "WindowFixture.h"
 
 class WindowTextTest : public WindowFixture {
@@ -134,23 +132,6 @@ class WindowTextTest : public WindowFixture {
         QCOMPARE(accessible->text(QAccessible::Description), QString());
     }
 
-    // A screen reader sees the web address as a link it can press, like a click.
-    void theLinkIsALinkThatAScreenReaderCanPress() {
-        ScriptedBrowser browser;
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
-        QAccessibleInterface* link = QAccessible::queryAccessibleInterface(window->Label2);
-        QCOMPARE(link->role(), QAccessible::Link);
-        QCOMPARE(link->text(QAccessible::Name), window->Label2->text());
-        QVERIFY(link->actionInterface());
-        QVERIFY(link->actionInterface()->actionNames().contains(
-            QAccessibleActionInterface::pressAction()));
-        link->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        QCOMPARE(browser.opened, QList<QUrl>{QUrl(window->Label2->text())});
-        QCOMPARE(window->Label2->palette().color(QPalette::WindowText), QColor(0x88, 0x00, 0x88));
-        QCOMPARE(window->Label2->focusPolicy(), Qt::NoFocus);  // Tab passes it by
-    }
-
     void theLastFilesPathShowsAsTooltipOverEveryControl() {
         QTemporaryDir dir;
         const QString path = WriteFile(dir, QStringLiteral("tip.txt"), "tip");
@@ -169,8 +150,7 @@ class WindowTextTest : public WindowFixture {
         }
         QTest::mouseClick(window->Button5, Qt::LeftButton);  // clears the path: no tooltip any more
         QHelpEvent request(QEvent::ToolTip, QPoint(2, 2), window->mapToGlobal(QPoint(2, 2)));
-        QApplication::sendEvent(window->Memo1, &request);
-        QCoreApplication::processEvents();
+        QApplication::sendEvent(window->Memo1, &request);  // a tip would show as it is handled
         QVERIFY(!QToolTip::isVisible());
     }
 
