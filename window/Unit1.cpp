@@ -111,7 +111,7 @@ TOstrelveritab::TOstrelveritab(Dialogs& dialogs, FileHashService hashService, QW
     // Enter presses the focused button, as Space does.
     for (QPushButton* button : {Button1, Button2, Button3, Button4, Button5})
         button->installEventFilter(this);
-    new PressGuard(this);
+    new PressGuard(this);  // the window owns it
 
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
