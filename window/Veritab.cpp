@@ -1,13 +1,30 @@
 // SPDX-FileCopyrightText: 2026 The Veritab developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program entry: the application object, the one main window, the message loop.
+#include <unistd.h>
+
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QVersionNumber>
+#include <cstdio>
 
 #include "AppIcon.h"
 #include "Application.h"
 #include "Dialogs.h"
 #include "Unit1.h"
 #include "VersionInfo.h"
+
+namespace {
+
+// Qt's Wayland plugin before 6.5 can hang as the application object goes: its display waits for
+// its thread of the compositor's events, which waits for a read that never comes. The window is
+// gone by then and the program writes nothing, so there is nothing left for that teardown to do.
+bool TeardownMayHang() {
+    return QLibraryInfo::version() < QVersionNumber(6, 5) &&
+           QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+}  // namespace
 
 int main(int /*argc*/, char** argv) {
     // The program reads no command line, so Qt gets none either: it would act on -style,
@@ -21,7 +38,15 @@ int main(int /*argc*/, char** argv) {
     QtDialogs dialogs;
     application.SetDialogs(&dialogs);
 
-    TOstrelveritab Ostrelveritab(dialogs);
-    Ostrelveritab.show();
-    return application.exec();
+    int code = 0;
+    {
+        TOstrelveritab Ostrelveritab(dialogs);
+        Ostrelveritab.show();
+        code = application.exec();
+    }
+    if (TeardownMayHang()) {
+        std::fflush(nullptr);
+        _exit(code);
+    }
+    return code;
 }
