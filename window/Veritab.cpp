@@ -3,7 +3,6 @@
 // The program entry: the application object, the one main window, the message loop.
 #include <unistd.h>
 
-#include <QIcon>
 #include <QLibraryInfo>
 #include <QVersionNumber>
 #include <cstdio>
@@ -32,7 +31,7 @@ int main(int /*argc*/, char** argv) {
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     TApplication application(qtArgc, qtArgv);
-    application.setWindowIcon(QIcon(AppIcon()));
+    application.setWindowIcon(AppIcon());
     application.setApplicationVersion(QString::fromUtf8(VersionInfo::FileVersion));
     QGuiApplication::setDesktopFileName(QString::fromUtf8(VersionInfo::AppId));
     QtDialogs dialogs;
