@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Build-time helper: writes the application icon as PNG at the sizes the icon theme and the
 // window want:
-//   icon_tool DRAWING.svg [PICTURE.xpm ...] SIZE OUT.png [SIZE OUT.png ...]
+//   icon_tool DRAWING.svg [PICTURE.xpm ...] SIZE OUT [SIZE OUT ...]
 // At a picture's size that picture is written as it is: the 16-colour original at 32 x 32, and
 // the small sizes drawn pixel by pixel. At the other sizes the drawing is drawn with each
 // rectangle on whole pixels, so that its lines stay sharp where a plain scaling would smear them
@@ -135,13 +135,24 @@ QImage Draw(const Drawing& drawing, int size) {
     return image;
 }
 
+// A PNG, or for a name that ends in .argb the bare pixels, premultiplied ARGB32 in the machine's
+// byte order: the program wraps those in an image as they are, with no image reader, whose
+// look-up of image format plugins would cost its start-up more than the pictures.
+bool Write(const QImage& image, const QString& path) {
+    if (!path.endsWith(QLatin1String(".argb"))) return image.save(path, "PNG");
+    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QFile file(path);
+    const auto size = static_cast<qint64>(pixels.sizeInBytes());
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(reinterpret_cast<const char*>(pixels.constBits()), size) == size;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(
-            stderr,
-            "usage: icon_tool DRAWING.svg [PICTURE.xpm ...] SIZE OUT.png [SIZE OUT.png ...]\n");
+        std::fprintf(stderr,
+                     "usage: icon_tool DRAWING.svg [PICTURE.xpm ...] SIZE OUT [SIZE OUT ...]\n");
         return 2;
     }
     Drawing drawing;
@@ -171,7 +182,7 @@ int main(int argc, char** argv) {
         const int size = QString::fromLocal8Bit(argv[i]).toInt();
         const auto picture = pictures.find(size);
         const QImage image = picture != pictures.end() ? picture->second : Draw(drawing, size);
-        if (size <= 0 || !image.save(QString::fromLocal8Bit(argv[i + 1]), "PNG")) {
+        if (size <= 0 || !Write(image, QString::fromLocal8Bit(argv[i + 1]))) {
             std::fprintf(stderr, "icon_tool: cannot write %s\n", argv[i + 1]);
             return 1;
         }

@@ -7,9 +7,9 @@ RUN_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-dejavu-core)
 # Names that Debian 12 and Debian 13 both have: the versionless ones (libclang-rt-dev, clang,
 # clang-format) follow each release's own clang. FUSE: the tests' own file system. sway, wtype,
 # grim, qt6-wayland and libwayland-dev: the tests natively on Wayland.
-TEST_PACKAGES=(git libgtest-dev libssl-dev libxcb1-dev xvfb xauth xdotool clang libclang-rt-dev
-               clang-format desktop-file-utils appstream openssl coreutils reuse lintian man-db
-               dpkg-dev qt6-gtk-platformtheme libfuse3-dev fuse3 pkgconf
+TEST_PACKAGES=(git libgtest-dev libssl-dev libxcb1-dev xvfb xauth xdotool x11-utils clang
+               libclang-rt-dev clang-format desktop-file-utils appstream openssl coreutils reuse
+               lintian man-db dpkg-dev qt6-gtk-platformtheme libfuse3-dev fuse3 pkgconf
                sway wtype grim qt6-wayland libwayland-dev)
 
 ensure_packages() {

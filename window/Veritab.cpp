@@ -3,7 +3,9 @@
 // The program entry: the application object, the one main window, the message loop.
 #include <unistd.h>
 
+#include <QEvent>
 #include <QLibraryInfo>
+#include <QTimer>
 #include <QVersionNumber>
 #include <cstdio>
 
@@ -23,6 +25,21 @@ bool TeardownMayHang() {
            QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
+// The window first shows with the 32 x 32 picture; every size of the icon follows once it has
+// painted itself, so that their unpacking and their trip to an X11 window manager do not hold
+// its first frame back.
+class WholeIconAfterFirstPaint : public QObject {
+  public:
+    explicit WholeIconAfterFirstPaint(QWidget& window) { window.installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [] { QApplication::setWindowIcon(AppIcon()); });
+        }
+        return false;
+    }
+};
+
 }  // namespace
 
 int main(int /*argc*/, char** argv) {
@@ -31,7 +48,7 @@ int main(int /*argc*/, char** argv) {
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     TApplication application(qtArgc, qtArgv);
-    application.setWindowIcon(AppIcon());
+    application.setWindowIcon(QIcon(AppPicture()));
     application.setApplicationVersion(QString::fromUtf8(VersionInfo::FileVersion));
     QGuiApplication::setDesktopFileName(QString::fromUtf8(VersionInfo::AppId));
     QtDialogs dialogs;
@@ -40,6 +57,7 @@ int main(int /*argc*/, char** argv) {
     int code = 0;
     {
         TOstrelveritab Ostrelveritab(dialogs);
+        WholeIconAfterFirstPaint wholeIcon(Ostrelveritab);
         Ostrelveritab.show();
         code = application.exec();
     }

@@ -11,7 +11,6 @@
 
 #include "AppIcon.h"
 #include "WindowFixture.h"
-#include "veritab.xpm"
 
 class WindowStartupTest : public WindowFixture {
     Q_OBJECT
@@ -142,14 +141,16 @@ class WindowStartupTest : public WindowFixture {
     }
 
     void theIconIs32By32In16Colours() {
-        const QImage icon = AppIcon().pixmap(QSize(32, 32), 1.0).toImage();
-        QCOMPARE(icon.size(), QSize(32, 32));
+        const QImage picture = AppPicture().toImage();
+        QCOMPARE(picture.size(), QSize(32, 32));
         QSet<QRgb> colours;
-        for (int y = 0; y < icon.height(); ++y)
-            for (int x = 0; x < icon.width(); ++x) colours.insert(icon.pixel(x, y));
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) colours.insert(picture.pixel(x, y));
         QVERIFY2(colours.size() <= 16, qPrintable(QString::number(colours.size())));
-        QCOMPARE(icon.convertToFormat(QImage::Format_ARGB32),
-                 QImage(veritab_xpm).convertToFormat(QImage::Format_ARGB32));
+        // At its own size, the whole icon holds that very picture.
+        QCOMPARE(
+            AppIcon().pixmap(QSize(32, 32), 1.0).toImage().convertToFormat(QImage::Format_ARGB32),
+            picture.convertToFormat(QImage::Format_ARGB32));
     }
 
     // Each size is a picture of its own, sharp: a rectangle's edge is never smeared over two
@@ -167,7 +168,7 @@ class WindowStartupTest : public WindowFixture {
         const QImage image =
             icon.pixmap(QSize(size, size), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(image.size(), QSize(size, size));
-        const QImage original = QImage(veritab_xpm).convertToFormat(QImage::Format_ARGB32);
+        const QImage original = AppPicture().toImage().convertToFormat(QImage::Format_ARGB32);
         QSet<QRgb> palette;
         for (int y = 0; y < original.height(); ++y)
             for (int x = 0; x < original.width(); ++x) palette.insert(original.pixel(x, y));
