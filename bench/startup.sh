@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/setup.sh
-ensure_packages "${RUN_PACKAGES[@]}" libx11-dev xvfb xauth openbox dbus gtkhash
+ensure_packages "${RUN_PACKAGES[@]}" libssl-dev libx11-dev xvfb xauth openbox dbus gtkhash
 build build-run -DCMAKE_BUILD_TYPE=Release -DVERITAB_TESTS=OFF -DVERITAB_BENCH=ON
 
 rounds=${ROUNDS:-7}

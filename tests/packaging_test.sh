@@ -19,14 +19,19 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 for file in bin/veritab \
             share/applications/$app_id.desktop \
             share/metainfo/$app_id.metainfo.xml \
-            share/icons/hicolor/32x32/apps/$app_id.png \
-            share/icons/hicolor/64x64/apps/$app_id.png \
-            share/icons/hicolor/128x128/apps/$app_id.png \
+            share/icons/hicolor/scalable/apps/$app_id.svg \
             share/man/man1/veritab.1.gz \
             share/doc/veritab/copyright \
             share/doc/veritab/changelog.gz; do
     check test -s "$prefix/$file"
 done
+# The icon theme gets a PNG of each size whose folder says so, and the scalable drawing.
+png_size() { od -An -tu4 --endian=big -j16 -N8 "$1" | awk '{ print $1 "x" $2 }'; }  # its header's
+for size in 16 24 32 48 64 128 256; do
+    png=$prefix/share/icons/hicolor/${size}x$size/apps/$app_id.png
+    check test "$(png_size "$png" 2>/dev/null)" = "${size}x$size"
+done
+check grep -q '<svg xmlns="http://www.w3.org/2000/svg"' "$prefix/share/icons/hicolor/scalable/apps/$app_id.svg"
 check grep -q "^Exec=veritab$" "$prefix/share/applications/$app_id.desktop"
 check grep -q "^Icon=$app_id$" "$prefix/share/applications/$app_id.desktop"
 # The Debian package takes its Maintainer field, which must read "Name <e-mail>", from here.

@@ -6,13 +6,14 @@
 RUN_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-dejavu-core)
 # Names that Debian 12 and Debian 13 both have: the versionless ones (libclang-rt-dev, clang,
 # clang-format) follow each release's own clang. FUSE: the tests' own file system. sway, wtype,
-# grim, qt6-wayland and libwayland-dev: the tests natively on Wayland. fonts-noto-core and
-# fonts-liberation: fonts that take Tahoma's place on Debian desktops, in which the window tests
-# show every caption whole. qt6-base-private-dev: the window tests turn accessibility on as a
-# screen reader does, through Qt's platform bridge.
-TEST_PACKAGES=(git libgtest-dev libssl-dev libxcb1-dev xvfb xauth xdotool clang libclang-rt-dev
-               clang-format desktop-file-utils appstream openssl coreutils reuse lintian man-db
-               dpkg-dev qt6-gtk-platformtheme libfuse3-dev fuse3 pkgconf
+# grim, qt6-wayland and libwayland-dev: the tests natively on Wayland. x11-utils: xprop reads the
+# icon that the real program hands the X server. fonts-noto-core and fonts-liberation: fonts that
+# take Tahoma's place on Debian desktops, in which the window tests show every caption whole.
+# qt6-base-private-dev: the window tests turn accessibility on as a screen reader does, through
+# Qt's platform bridge.
+TEST_PACKAGES=(git libgtest-dev libssl-dev libxcb1-dev xvfb xauth xdotool x11-utils clang
+               libclang-rt-dev clang-format desktop-file-utils appstream openssl coreutils reuse
+               lintian man-db dpkg-dev qt6-gtk-platformtheme libfuse3-dev fuse3 pkgconf
                sway wtype grim qt6-wayland libwayland-dev fonts-noto-core fonts-liberation
                qt6-base-private-dev)
 # KDE's Breeze style for Qt 6, which the window tests try too: Debian 13 has it, Debian 12's

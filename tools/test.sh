@@ -38,12 +38,13 @@ step "Licence information of every file (reuse lint)"
 reuse lint >/dev/null || { reuse lint; exit 1; }
 
 step "Build and tests"
-build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVERITAB_WERROR=ON
+build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVERITAB_TESTS=ON -DVERITAB_BENCH=ON -DVERITAB_WERROR=ON
 # The normal build also digests a sparse file larger than 4 GiB against md5sum.
 VERITAB_SLOW_TESTS=1 ctest --test-dir build --output-on-failure
 
 step "Build and tests with AddressSanitizer and UndefinedBehaviorSanitizer"
-build build-asan -DCMAKE_BUILD_TYPE=Debug -DVERITAB_SANITIZE=ON -DVERITAB_BENCH=OFF -DVERITAB_WERROR=ON
+build build-asan -DCMAKE_BUILD_TYPE=Debug -DVERITAB_SANITIZE=ON -DVERITAB_TESTS=ON -DVERITAB_BENCH=OFF \
+    -DVERITAB_WERROR=ON
 # Full unwinding: Qt and the libraries beneath it have no frame pointers, so a fast unwind
 # stops inside them, before the functions that tests/lsan.supp names.
 ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
@@ -53,7 +54,7 @@ step "The file service and the file job with ThreadSanitizer"
 # A file's digest runs on three threads: the window's (here the test's), the job's and the
 # service's reader. tests/tsan.supp names what is reported inside Qt, which cannot be seen into.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVERITAB_TSAN=ON \
-    -DVERITAB_BENCH=OFF -DVERITAB_WERROR=ON >/dev/null
+    -DVERITAB_TESTS=ON -DVERITAB_BENCH=OFF -DVERITAB_WERROR=ON >/dev/null
 cmake --build build-tsan --target filehash_tests filehashjob_tests
 TSAN_OPTIONS=halt_on_error=1:suppressions=$PWD/tests/tsan.supp \
     ctest --test-dir build-tsan -R '^(filehash|filehashjob)$' --output-on-failure

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
-#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -17,7 +16,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QVersionNumber>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -322,13 +320,8 @@ class WaylandTest : public QObject {
         QVERIFY(Focus(program.processId(), QStringLiteral("Veritab")));  // as a new window has
         QVERIFY(pointer->Click(shown.topLeft() + QPoint(253, 148)));     // Exit
         QTRY_VERIFY(OnScreen(program.processId(), QStringLiteral("Veritab"), QSize(), 0).isEmpty());
-        if (!QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; }, 5000) &&
-            QLibraryInfo::version() < QVersionNumber(6, 5))
-            QSKIP(
-                "the window went, but Qt 6.4's Wayland plugin hung as the program ended: its "
-                "display waits for its thread of the compositor's events, which waits for a "
-                "read that never comes");
-        QCOMPARE(program.state(), QProcess::NotRunning);
+        // Its window gone, the program must end too (Qt 6.4's Wayland plugin could hang there).
+        QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning, 10000);
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
     }

@@ -3,6 +3,7 @@
 // The window at start: its initial state, its layout, the tab order and what screen readers
 // are told.
 #include <QAccessible>
+#include <QIcon>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QSet>
@@ -145,12 +146,50 @@ class WindowStartupTest : public WindowFixture {
     }
 
     void theIconIs32By32In16Colours() {
-        const QImage icon = AppIcon().toImage();
-        QCOMPARE(icon.size(), QSize(32, 32));
+        const QImage picture = AppPicture().toImage();
+        QCOMPARE(picture.size(), QSize(32, 32));
         QSet<QRgb> colours;
-        for (int y = 0; y < icon.height(); ++y)
-            for (int x = 0; x < icon.width(); ++x) colours.insert(icon.pixel(x, y));
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) colours.insert(picture.pixel(x, y));
         QVERIFY2(colours.size() <= 16, qPrintable(QString::number(colours.size())));
+        // At its own size, the whole icon holds that very picture.
+        QCOMPARE(
+            AppIcon().pixmap(QSize(32, 32), 1.0).toImage().convertToFormat(QImage::Format_ARGB32),
+            picture.convertToFormat(QImage::Format_ARGB32));
+    }
+
+    // Each size is a picture of its own, sharp: a rectangle's edge is never smeared over two
+    // pixels (a pixel is one of the picture's colours, transparent, or on the edge of the green
+    // check mark), and the larger ones are drawn, not the 32 x 32 picture blown up.
+    void theIconHasASharpPictureAtEachSize_data() {
+        QTest::addColumn<int>("size");
+        for (const int size : {16, 24, 32, 48, 64, 128, 256})
+            QTest::newRow(qPrintable(QStringLiteral("%1 px").arg(size))) << size;
+    }
+    void theIconHasASharpPictureAtEachSize() {
+        QFETCH(int, size);
+        const QIcon icon = AppIcon();
+        QVERIFY(icon.availableSizes().contains(QSize(size, size)));
+        const QImage image =
+            icon.pixmap(QSize(size, size), 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(image.size(), QSize(size, size));
+        const QImage original = AppPicture().toImage().convertToFormat(QImage::Format_ARGB32);
+        QSet<QRgb> palette;
+        for (int y = 0; y < original.height(); ++y)
+            for (int x = 0; x < original.width(); ++x) palette.insert(original.pixel(x, y));
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const QColor colour = image.pixelColor(x, y);
+                const bool checkMarkEdge =
+                    colour.green() > colour.red() && colour.red() == colour.blue();
+                QVERIFY2(
+                    palette.contains(image.pixel(x, y)) || colour.alpha() == 0 || checkMarkEdge,
+                    qPrintable(QStringLiteral("(%1, %2) is %3")
+                                   .arg(x)
+                                   .arg(y)
+                                   .arg(colour.name(QColor::HexArgb))));
+            }
+        if (size > 32) QVERIFY(image != original.scaled(size, size));
     }
 
     void focusStartsOnSelectFile() {

@@ -9,6 +9,8 @@
 #     would never show; -reverse would mirror the layout, so Exit would not be where it is.
 #   exit_test.sh PROGRAM --gtk-dialog  with GTK's platform theme: Select File first shows GTK's
 #     own file chooser, which must carry the title "Open" (GTK gives it none); Esc closes it.
+#   exit_test.sh PROGRAM --icon  the window hands the window manager its icon at every size, 16
+#     to 256 pixels (its first show has the 32-pixel picture; the others follow its first paint).
 #   exit_test.sh PROGRAM --stuck-read FUSE_FILES DRAG_SOURCE CLOSE_REQUEST
 #     a file whose read never returns (on a FUSE file system that takes no more requests) is
 #     dragged onto the window; then the window is closed as a window manager closes it, and the
@@ -58,24 +60,63 @@ export QT_QPA_PLATFORM=xcb MODE=$mode
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     "$@" &
     pid=$!
+    # within SECONDS COMMAND...: runs COMMAND every tenth of a second until it succeeds, for at
+    # most SECONDS.
+    within() {
+        local tries=$(($1 * 10))
+        shift
+        for _ in $(seq $tries); do "$@" && return 0; sleep 0.1; done
+        return 1
+    }
+    ended() { ! kill -0 $pid 2>/dev/null; }
     window=$(timeout 20 xdotool search --sync --onlyvisible --name "^Veritab\$" | head -n 1)
     if [ -z "$window" ]; then echo "no Veritab window appeared"; kill $pid; exit 1; fi
-    sleep 0.3
+    presses=1
+    if [ "$MODE" = --icon ]; then
+        # The sizes in the window'"'"'s _NET_WM_ICON: a width, a height, then that many pixels,
+        # in turn.
+        icon_sizes() {
+            local property words i=0 sizes=""
+            property=$(xprop -len 4000000 -id "$window" -notype 32c _NET_WM_ICON)
+            [[ $property == *=* ]] || return 0
+            words=(${property#*=})
+            words=(${words[@]//,/})
+            while [ $((i + 1)) -lt ${#words[@]} ]; do
+                sizes+="${words[i]}x${words[i + 1]} "
+                i=$((i + 2 + words[i] * words[i + 1]))
+            done
+            echo $sizes
+        }
+        every_size() { [ "$(icon_sizes)" = "16x16 24x24 32x32 48x48 64x64 128x128 256x256" ]; }
+        if ! within 20 every_size; then
+            echo "the window'"'"'s icon has the sizes: $(icon_sizes)"
+            kill $pid
+            exit 1
+        fi
+        echo "the window'"'"'s icon has every size: $(icon_sizes)"
+    fi
     if [ "$MODE" = --gtk-dialog ]; then
         before=$(xdotool search --onlyvisible --name "" | sort)
         xdotool mousemove --window "$window" 173 100 click 1   # Select File
-        chooser=""
-        for _ in $(seq 100); do
+        new_window() {
             chooser=$(comm -13 <(echo "$before") <(xdotool search --onlyvisible --name "" | sort) |
                       head -n 1)
-            [ -n "$chooser" ] && break
-            sleep 0.1
-        done
+            [ -n "$chooser" ]
+        }
+        if ! within 20 new_window; then echo "no file chooser appeared"; kill $pid; exit 1; fi
         title=$(xdotool getwindowname "$chooser" 2>/dev/null)
         echo "the file chooser is titled \"$title\""
         if [ "$title" != Open ]; then kill $pid; exit 1; fi
         xdotool key --window "$chooser" Escape
-        sleep 0.5
+        chooser_gone() { ! xdotool search --onlyvisible --name "" | grep -qx "$chooser"; }
+        if ! within 20 chooser_gone; then
+            echo "the file chooser stayed after Esc"
+            kill $pid
+            exit 1
+        fi
+        # Select File may still be ending its turn, and a press on Exit meanwhile is refused:
+        # Exit is pressed again each second until the program ends.
+        presses=20
     fi
     if [ "$MODE" = --stuck-read ]; then
         said() { grep -qx "$1" "$SAID"; }
@@ -98,14 +139,17 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
         xdotool mouseup 1
         wait $source || { echo "the window refused the drop"; kill $pid; exit 1; }
         # The digest has begun once its progress dialog shows beside the window.
-        for _ in $(seq 100); do
-            [ "$(xdotool search --onlyvisible --name "^Veritab\$" | wc -l)" -ge 2 ] && break
-            sleep 0.1
-        done
+        progress_shown() {
+            [ "$(xdotool search --onlyvisible --name "^Veritab\$" | wc -l)" -ge 2 ]
+        }
+        if ! within 20 progress_shown; then
+            echo "no progress dialog showed for the file whose read waits"
+            kill $pid
+            exit 1
+        fi
         echo "closing the window while its read waits"
         "$CLOSE_REQUEST" "$window" || { kill $pid; exit 1; }
-        for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-        if kill -0 $pid 2>/dev/null; then
+        if ! within 10 ended; then
             echo "still running 10 seconds after the close"
             kill -KILL $pid
             exit 1
@@ -115,11 +159,15 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
         echo "Veritab exited with code $code"
         exit $code
     fi
-    xdotool mousemove --window "$window" 253 148 click 1   # the Exit button
-    for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
-    if kill -0 $pid 2>/dev/null; then echo "still running after Exit"; kill $pid; exit 1; fi
+    pressed=0
+    for _ in $(seq $presses); do
+        xdotool mousemove --window "$window" 253 148 click 1   # the Exit button
+        pressed=$((pressed + 1))
+        within $((20 / presses)) ended && break
+    done
+    if ! ended; then echo "still running after Exit"; kill $pid; exit 1; fi
     wait $pid
     code=$?
-    echo "Veritab exited with code $code"
+    echo "Veritab exited with code $code, Exit pressed $pressed time(s)"
     [ $code -eq 0 ]
 ' exit_test "$program" "${options[@]}"
