@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -84,13 +83,6 @@ bool Command(const QWidget* window, const QString& command) {
 }
 
 }  // namespace
-
-QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content) {
-    QFile file(dir.filePath(name));
-    if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write the test file");
-    file.write(content);
-    return file.fileName();
-}
 
 QString Helper(const QString& name) {
     return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;

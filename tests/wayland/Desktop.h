@@ -15,9 +15,6 @@
 class QTemporaryDir;
 class QWidget;
 
-// Writes a file of `content` named `name` into `dir`; returns its path.
-QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content);
-
 // A helper program copied beside the test (run_in_sway.sh --with).
 QString Helper(const QString& name);
 

@@ -18,6 +18,7 @@
 
 #include "Desktop.h"
 #include "ProgressDialog.h"
+#include "TestHelpers.h"
 #include "Unit1.h"
 
 namespace {

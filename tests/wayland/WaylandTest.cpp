@@ -19,11 +19,11 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <thread>
 
 #include "Desktop.h"
 #include "ProgressDialog.h"
 #include "ReferenceMD5.h"
+#include "TestHelpers.h"
 #include "Unit1.h"
 
 namespace {
@@ -40,11 +40,6 @@ QPoint OnScreenCentre(const QWidget* control) {
     return OnScreen(window).topLeft() + control->mapTo(window, control->rect().center());
 }
 
-TProgressDialog* ShownProgress(const QWidget* window) {
-    auto* dialog = window->findChild<TProgressDialog*>(QStringLiteral("HashProgress"));
-    return dialog != nullptr && dialog->isVisible() ? dialog : nullptr;
-}
-
 // The modal dialog that has the keyboard, if any.
 QWidget* ActiveModal() {
     QWidget* modal = QApplication::activeModalWidget();
@@ -55,28 +50,21 @@ QWidget* ActiveModal() {
 // or a file is digested the window runs a loop of its own, and the tests act from inside it,
 // as a person does. A dialog still up five seconds later is rejected, so that a test whose
 // input went astray fails (`rescued`) instead of waiting for good.
-class WhenShown : public QObject {
+class WhenShown : public When {
   public:
-    WhenShown(std::function<QWidget*()> find, std::function<void(QWidget*)> action) {
-        connect(&timer_, &QTimer::timeout, this, [this, find, action] {
-            QWidget* widget = done ? nullptr : find();
-            if (widget == nullptr) return;
-            done = true;
-            action(widget);
-            QTimer::singleShot(5000, widget, [this, widget] {
-                auto* dialog = qobject_cast<QDialog*>(widget);
-                if (dialog == nullptr || !dialog->isVisible()) return;
-                rescued = true;
-                dialog->reject();
-            });
-        });
-        timer_.start(20);
-    }
-    bool done = false;
+    WhenShown(const std::function<QWidget*()>& find, const std::function<void(QWidget*)>& action)
+        : When([find] { return find() != nullptr; },
+               [this, find, action] {
+                   QWidget* widget = find();
+                   action(widget);
+                   QTimer::singleShot(5000, widget, [this, widget] {
+                       auto* dialog = qobject_cast<QDialog*>(widget);
+                       if (dialog == nullptr || !dialog->isVisible()) return;
+                       rescued = true;
+                       dialog->reject();
+                   });
+               }) {}
     bool rescued = false;
-
-  private:
-    QTimer timer_;
 };
 
 }  // namespace
@@ -89,7 +77,7 @@ class WaylandTest : public QObject {
     std::unique_ptr<Keyboard> keyboard;
     std::unique_ptr<Pointer> pointer;
     std::vector<QByteArray> servicePaths;  // the paths the file-hash service was asked for
-    std::atomic<bool> release{false};      // ends the digest of a file named slow.iso
+    std::unique_ptr<HeldFile> slowFiles;   // holds each file named slow.iso until let go
 
     // A corner of the window that no dialog of the compositor's placing covers.
     QPoint WindowCorner() const { return OnScreen(window.get()).bottomLeft() + QPoint(4, -4); }
@@ -113,28 +101,20 @@ class WaylandTest : public QObject {
 
     void init() {
         servicePaths.clear();
-        release = false;
+        slowFiles = std::make_unique<HeldFile>(HeldFile::Options{.total = std::uint64_t{1} << 30});
         window = std::make_unique<TOstrelveritab>(
-            dialogs,
-            [this](const char* path, std::uint32_t options, MSIFILEHASHINFO* record,
-                   const FileHashProgress* progress) -> std::error_code {
+            dialogs, [this, service = slowFiles->Service("slow.iso")](
+                         const char* path, std::uint32_t options, MSIFILEHASHINFO* record,
+                         const FileHashProgress* progress) {
                 servicePaths.emplace_back(path);
-                if (!QByteArray(path).endsWith("slow.iso"))
-                    return MsiGetFileHash(path, options, record, progress);
-                while (!release.load()) {
-                    if (progress->cancel->load()) return FileHashError::Cancelled;
-                    progress->report(0, std::uint64_t{1} << 30);
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                }
-                record->dwData[0] = 1;
-                return {};
+                return service(path, options, record, progress);
             });
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QVERIFY2(Focus(window.get()), "the compositor did not give the window the keyboard");
     }
     void cleanup() {
-        release = true;
+        slowFiles->LetGo();
         window.reset();
     }
 
@@ -169,8 +149,9 @@ class WaylandTest : public QObject {
         QVERIFY(Type({QStringLiteral("Grüße"), QStringLiteral("-k"), QStringLiteral("Return"),
                       QStringLiteral("zwei")}));
         QTRY_COMPARE(window->Memo2->toPlainText(), QStringLiteral("Grüße\nzwei"));
-        QVERIFY(pointer->Click(OnScreenCentre(window->Button5)));
-        QTRY_VERIFY(!window->Edit1->text().isEmpty());
+        // A moment after the box has gone, the window takes presses again.
+        QTRY_VERIFY(
+            (pointer->Click(OnScreenCentre(window->Button5)), !window->Edit1->text().isEmpty()));
         ExpectDigestOf(QStringLiteral("Grüße\r\nzwei").toUtf8());
     }
 
@@ -210,8 +191,9 @@ class WaylandTest : public QObject {
         QVERIFY2(text.startsWith(QStringLiteral("Veritab, copyright (C) ")) &&
                      text.count(QLatin1Char('\n')) == 1,
                  qPrintable(text));
-        QVERIFY(pointer->Click(OnScreenCentre(window->Button5)));
-        QTRY_VERIFY(!window->Edit1->text().isEmpty());
+        // A moment after the box has gone, the window takes presses again.
+        QTRY_VERIFY(
+            (pointer->Click(OnScreenCentre(window->Button5)), !window->Edit1->text().isEmpty()));
     }
 
     // Three files dragged from another program on Wayland: the source is told the drop was
@@ -290,7 +272,7 @@ class WaylandTest : public QObject {
                                if (!shown.isEmpty() && !laterGrip.isNull() &&
                                    pointer->Drag(source, shown.center()))
                                    laterCode = source.ExitCode();
-                               release = true;  // the slow file ends once the drag is over
+                               slowFiles->LetGo();  // the slow file ends once the drag is over
                            });
         QVERIFY(pointer->Drag(first, WindowCorner()));
         QTRY_COMPARE_WITH_TIMEOUT(servicePaths.size(), std::size_t{3}, 15000);
