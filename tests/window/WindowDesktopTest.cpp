@@ -25,6 +25,7 @@
 #include <optional>
 #include <vector>
 
+#include "Contrast.h"
 #include "ScriptedBrowser.h"
 #include "WindowFixture.h"
 
@@ -33,21 +34,6 @@ namespace {
 // The link's own colours, which it keeps wherever they read.
 constexpr QRgb kLinkBlue = 0x0000FF;
 constexpr QRgb kVisitedPurple = 0x880088;
-
-// WCAG 2's relative luminance and contrast, written out here apart from the program's own.
-double Luminance(const QColor& colour) {
-    auto linear = [](double c) {
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
-           0.0722 * linear(colour.blueF());
-}
-
-double Contrast(const QColor& a, const QColor& b) {
-    const double la = Luminance(a);
-    const double lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 QPalette DesktopPalette(QRgb window, QRgb text, QRgb link, QRgb visited) {
     QPalette palette(QColor::fromRgb(text), QColor::fromRgb(window));
@@ -261,8 +247,8 @@ class WindowDesktopTest : public WindowFixture {
         const QColor background = window->palette().color(QPalette::Window);
         const QString what = QStringLiteral("%1 on %2, contrast %3")
                                  .arg(shown.name(), background.name())
-                                 .arg(Contrast(shown, background), 0, 'f', 2);
-        QVERIFY2(Contrast(shown, background) >= 4.5, qPrintable(what));
+                                 .arg(ContrastRatio(shown, background), 0, 'f', 2);
+        QVERIFY2(ContrastRatio(shown, background) >= 4.5, qPrintable(what));
         switch (source) {
             case LinkSource::Own:
                 QCOMPARE(shown, QColor::fromRgb(own));
@@ -273,8 +259,9 @@ class WindowDesktopTest : public WindowFixture {
             case LinkSource::PaletteLightened:
                 // The palette's hue, lighter, and no lighter than reading needs.
                 QVERIFY2(std::abs(shown.hsvHue() - paletteColour.hsvHue()) <= 3, qPrintable(what));
-                QVERIFY2(Luminance(shown) > Luminance(paletteColour), qPrintable(what));
-                QVERIFY2(Contrast(shown, background) < 4.8, qPrintable(what));
+                QVERIFY2(RelativeLuminance(shown) > RelativeLuminance(paletteColour),
+                         qPrintable(what));
+                QVERIFY2(ContrastRatio(shown, background) < 4.8, qPrintable(what));
                 break;
         }
     }
@@ -497,7 +484,7 @@ class WindowDesktopTest : public WindowFixture {
              {static_cast<QWidget*>(window->Memo1), static_cast<QWidget*>(window->Edit1)}) {
             const QPalette shown = box->palette();
             QCOMPARE(shown.color(QPalette::Base), QColor(0x202326));
-            QVERIFY2(Contrast(shown.color(QPalette::Text), shown.color(QPalette::Base)) >= 4.5,
+            QVERIFY2(ContrastRatio(shown.color(QPalette::Text), shown.color(QPalette::Base)) >= 4.5,
                      qPrintable(box->objectName()));
         }
     }
