@@ -258,7 +258,6 @@ class WindowFileTest : public WindowFixture {
             if (how == QStringLiteral("press")) {
                 QTest::mouseClick(window->Button5, Qt::LeftButton);
             } else {
-                QApplication::setActiveWindow(window);
                 window->activateWindow();
             }
             back = std::make_unique<When>([dialog] { return !dialog->isMinimized(); },
