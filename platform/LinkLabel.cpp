@@ -6,6 +6,7 @@
 #include <QEvent>
 
 #include "Contrast.h"
+#include "WindowFace.h"
 
 namespace {
 
@@ -66,19 +67,11 @@ void TLinkLabel::changeEvent(QEvent* event) {
 }
 
 void TLinkLabel::ShowColour() {
-    const QPalette& shown = palette();
-    QPalette own;  // of its own only the text colour: the rest follows the window
-    bool changed = false;
-    for (const QPalette::ColorGroup group :
-         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        const QColor background = shown.color(group, QPalette::Window);
-        const QColor colour =
-            visited_
-                ? LinkColour(kVisitedPurple, shown.color(group, QPalette::LinkVisited), background)
-                : LinkColour(kLinkBlue, shown.color(group, QPalette::Link), background);
-        own.setColor(group, QPalette::WindowText, colour);
-        changed = changed || shown.color(group, QPalette::WindowText) != colour;
-    }
-    // Comes back here as a palette change, with nothing left to change.
-    if (changed) setPalette(own);
+    SetColourOfItsOwn(
+        *this, QPalette::WindowText, [this](const QPalette& shown, QPalette::ColorGroup group) {
+            const QColor background = shown.color(group, QPalette::Window);
+            return visited_ ? LinkColour(kVisitedPurple, shown.color(group, QPalette::LinkVisited),
+                                         background)
+                            : LinkColour(kLinkBlue, shown.color(group, QPalette::Link), background);
+        });
 }

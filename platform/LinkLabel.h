@@ -21,7 +21,6 @@ class TLinkLabel : public QLabel {
 
     // Visited once its address has been handed to a browser.
     void SetVisited(bool visited);
-    bool Visited() const { return visited_; }
 
   signals:
     void clicked();
