@@ -2,10 +2,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FileHashJob.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <atomic>
 #include <chrono>
 #include <mutex>
 #include <new>
+
+namespace {
+
+// Posted by the job's thread to the job as its last act.
+QEvent::Type ThreadEndedEvent() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+}  // namespace
 
 struct FileHashJob::Shared {
     FileHashService service;
@@ -40,7 +52,7 @@ struct FileHashJob::Shared {
         if (!result) digest = FileHashDigest(record);
         finished.store(true);
         const std::lock_guard lock(ownerMutex);
-        if (owner != nullptr) emit owner->finished();
+        if (owner != nullptr) QCoreApplication::postEvent(owner, new QEvent(ThreadEndedEvent()));
     }
 };
 
@@ -89,6 +101,15 @@ bool FileHashJob::Finished() const {
 
 void FileHashJob::Wait() {
     if (thread_.joinable()) thread_.join();
+}
+
+void FileHashJob::customEvent(QEvent* event) {
+    // The thread has ended or is about to. Waiting for it before anything else, the event
+    // included, orders all that it did before all that is done here, for ThreadSanitizer too,
+    // which cannot see the futexes that order Qt's event queue.
+    if (abandoned_ || !Finished()) return;
+    Wait();
+    if (event->type() == ThreadEndedEvent()) emit finished();
 }
 
 void FileHashJob::Abandon() {

@@ -51,10 +51,13 @@ class FileHashJob : public QObject {
     const MD5Digest& Digest() const;
 
   signals:
-    // Emitted from the job's thread once it has ended; a receiver on another thread gets it
-    // queued. Not emitted once the job is abandoned or destroyed.
+    // Emitted on the thread that made the job, once the job's thread has ended and been waited
+    // for. Not emitted once the job is abandoned or destroyed.
     void finished();
     void abandoned();
+
+  protected:
+    void customEvent(QEvent* event) override;
 
   private:
     struct Shared;  // what the thread uses; the thread keeps it alive, even past this object

@@ -61,7 +61,7 @@ class FileHashJobTest : public QObject {
         QVERIFY(!job.Finished());
         held.LetGo();
         QTRY_COMPARE(deliveries, 1);
-        QVERIFY(deliveredHere);  // queued to this thread, as the window receives it
+        QVERIFY(deliveredHere);  // told on this thread, where the window listens
         QVERIFY(job.Finished());
         QCOMPARE(job.Result(), std::error_code());
         const MD5Digest expected{0x78, 0x56, 0x34, 0x12};  // HeldFile::kDigestWord, the rest 0
