@@ -19,6 +19,7 @@
 #include "FileFailures.h"
 #include "FileHashJob.h"
 #include "InputBlock.h"
+#include "PressGuard.h"
 #include "ProgressDialog.h"
 #include "ScreenReader.h"
 #include "Strings.h"
