@@ -13,6 +13,7 @@
 #include <QValidator>
 #include <QWidget>
 #include <algorithm>
+#include <limits>
 
 #include "Shell.h"
 
@@ -79,8 +80,12 @@ bool QtDialogs::InputQuery(QWidget* owner, const QString& caption, const QString
     dialog.setWindowTitle(caption);
     dialog.setLabelText(prompt);
     dialog.setTextValue(value);
-    if (auto* edit = dialog.findChild<QLineEdit*>())
+    if (auto* edit = dialog.findChild<QLineEdit*>()) {
+        // The line edit's own limit (32,767 characters by default) would cut a paste before the
+        // validator sees it, and with it a hash that comes after a long run of blanks.
+        edit->setMaxLength(std::numeric_limits<int>::max());
         edit->setValidator(new AtMostWithoutBlanksAround(255, edit));
+    }
     if (dialog.exec() != QDialog::Accepted) return false;
     value = dialog.textValue();
     return true;
