@@ -3,11 +3,13 @@
 // A drag source for the window tests, as a file manager is one: a small window in the screen's
 // top-left corner that drags the files named on its command line as soon as a mouse button is
 // pressed on it; an argument that starts with "file:" is sent as the address it is, any other as
-// a path. It says how far it has come, a line each: "ready" once it can be pressed,
-// "dragging" once the drag has begun, "accepted" while a target would take the drop; and it ends
-// with code 0 when the target took the drop, 1 when it refused it.
+// a path; an argument "@FILE" stands for the lines of FILE, each an argument (an address can be
+// longer than the kernel lets one argument be). It says how far it has come, a line each: "ready"
+// once it can be pressed, "dragging" once the drag has begun, "accepted" while a target would take
+// the drop; and it ends with code 0 when the target took the drop, 1 when it refused it.
 #include <QApplication>
 #include <QDrag>
+#include <QFile>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
@@ -53,7 +55,17 @@ class DragSource : public QWidget {
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QList<QUrl> files;
-    for (const QString& file : QCoreApplication::arguments().mid(1))
+    QStringList arguments;
+    for (const QString& argument : QCoreApplication::arguments().mid(1)) {
+        QFile list(argument.mid(1));
+        if (!argument.startsWith(QLatin1Char('@'))) {
+            arguments << argument;
+        } else if (list.open(QIODevice::ReadOnly)) {
+            arguments
+                << QString::fromUtf8(list.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        }
+    }
+    for (const QString& file : arguments)
         files << (file.startsWith(QStringLiteral("file:")) ? QUrl::fromEncoded(file.toUtf8())
                                                            : QUrl::fromLocalFile(file));
     DragSource source(files);
