@@ -3,10 +3,14 @@
 // About, Exit and the web link.
 #include <QAccessible>
 #include <QDesktopServices>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include "ScriptedBrowser.h"
+#include "Shell.h"
 #include "WindowFixture.h"
 
 class WindowCommandsTest : public WindowFixture {
@@ -63,6 +67,67 @@ class WindowCommandsTest : public WindowFixture {
         QCOMPARE(window->Label2->palette().color(QPalette::WindowText), QColor(0x88, 0x00, 0x88));
         QVERIFY(window->Label2->font().underline());
         QCOMPARE(window->Label2->focusPolicy(), Qt::NoFocus);
+    }
+
+    // The desktop's opener, xdg-open, may start and then find no browser (it exits 3): the
+    // press then says so in a box, and the link does not turn purple. Its verdict comes without
+    // holding the window, and it is given the address alone, as its only argument.
+    void theLinkWaitsForTheOpenersVerdict_data() {
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("the opener finds no browser") << 3;
+        QTest::newRow("the opener hands the address to a browser") << 0;
+    }
+    void theLinkWaitsForTheOpenersVerdict() {
+        QFETCH(int, exitCode);
+        QTemporaryDir bin;
+        const QString said = bin.filePath(QStringLiteral("said"));
+        const QString release = bin.filePath(QStringLiteral("release"));
+        QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(opener.open(QIODevice::WriteOnly));
+        opener.write(QStringLiteral("#!/bin/sh\n"
+                                    "printf '%s\\n' \"$#\" \"$@\" > '%1'\n"
+                                    "while [ ! -e '%2' ]; do sleep 0.02; done\n"
+                                    "exit %3\n")
+                         .arg(said, release)
+                         .arg(exitCode)
+                         .toUtf8());
+        opener.close();
+        opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+        const auto restore = qScopeGuard([&] {
+            qputenv("PATH", path);
+            QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        });
+        UseDesktopOpener();  // as the program's start does: earlier tests set their own
+        const QColor blue = window->Label2->palette().color(QPalette::WindowText);
+
+        QTest::mouseClick(window->Label2, Qt::LeftButton);
+        // The opener runs, and the window still takes presses meanwhile.
+        QTRY_VERIFY(QFile::exists(said));
+        QTest::mouseClick(window->Button5, Qt::LeftButton);
+        QVERIFY(!window->Edit1->text().isEmpty());
+        QVERIFY(dialogs->MessageBoxes().empty());
+        QCOMPARE(window->Label2->palette().color(QPalette::WindowText), blue);
+        QFile(release).open(QIODevice::WriteOnly);
+
+        if (exitCode == 0) {
+            QTRY_COMPARE(window->Label2->palette().color(QPalette::WindowText),
+                         QColor(0x88, 0x00, 0x88));
+            QVERIFY(dialogs->MessageBoxes().empty());
+        } else {
+            QTRY_COMPARE(dialogs->MessageBoxes().size(), size_t{1});
+            const auto box = dialogs->MessageBoxes()[0];
+            QCOMPARE(box.icon, MB_ICONERROR);
+            QVERIFY2(
+                box.text.contains(QLatin1Char('"') + window->Label2->text() + QLatin1Char('"')),
+                qPrintable(box.text));
+            QCOMPARE(window->Label2->palette().color(QPalette::WindowText), blue);
+        }
+        QFile arguments(said);
+        QVERIFY(arguments.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(arguments.readAll()),
+                 QStringLiteral("1\n") + window->Label2->text() + QLatin1Char('\n'));
     }
 };
 
