@@ -19,43 +19,51 @@
 #include "ProgressDialog.h"
 #include "WindowFixture.h"
 
+namespace {
+
+// A moment of a digest, as a condition on the window; looked at from its event loop.
+using Moment = bool (*)(TOstrelveritab*);
+
+bool IsBusy(TOstrelveritab* window) {
+    return window->Busy();
+}
+
+bool ShowsProgress(TOstrelveritab* window) {
+    return ShownProgress(window) != nullptr;
+}
+
+// Cancel clicked, and the read not yet returned.
+bool IsCancelling(TOstrelveritab* window) {
+    TProgressDialog* dialog = ShownProgress(window);
+    if (dialog == nullptr) return false;
+    ClickCancel(dialog);
+    return dialog->LabelText().startsWith(QStringLiteral("Cancelling"));
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Moment)
+
 class WindowCloseTest : public WindowFixture {
     Q_OBJECT
   private slots:
     // A close request from the window manager, at any moment of a digest, cancels it and
     // ends the program once the reading has stopped; the rest of the drop is skipped.
     void aCloseRequestDuringADigestEndsTheProgram_data() {
-        QTest::addColumn<QString>("moment");
-        QTest::newRow("before the progress dialog shows") << QStringLiteral("before");
-        QTest::newRow("with the progress dialog up") << QStringLiteral("progress");
-        QTest::newRow("after Cancel, while the read goes on") << QStringLiteral("cancelled");
+        QTest::addColumn<Moment>("moment");
+        QTest::newRow("before the progress dialog shows") << Moment(IsBusy);
+        QTest::newRow("with the progress dialog up") << Moment(ShowsProgress);
+        QTest::newRow("after Cancel, while the read goes on") << Moment(IsCancelling);
     }
     void aCloseRequestDuringADigestEndsTheProgram() {
-        QFETCH(QString, moment);
+        QFETCH(Moment, moment);
         const HeldFile held(HeldFile::Options{.stubborn = true});
-        service = held.Service();
-        MakeWindow();
+        MakeWindowHolding(held);
         HideWatcher hidden(window, [&held] { return held.Returned(); });
         // The read returns once the digest is cancelled: late, yet well within the time that a
         // close waits for it (HandlerTurns::kAbandonAfterMs), so the close waits for it.
         When returnsLate([&held] { return held.SawCancel(); }, [&held] { held.LetGo(); });
-        const auto close = [this] { RequestClose(window); };
-        std::unique_ptr<When> closes;
-        if (moment == QStringLiteral("before")) {
-            closes = std::make_unique<When>([this] { return window->Busy(); }, close);
-        } else if (moment == QStringLiteral("progress")) {
-            closes =
-                std::make_unique<When>([this] { return ShownProgress(window) != nullptr; }, close);
-        } else {
-            closes = std::make_unique<When>(
-                [this] {
-                    TProgressDialog* dialog = ShownProgress(window);
-                    if (dialog == nullptr) return false;
-                    ClickCancel(dialog);
-                    return dialog->LabelText().startsWith(QStringLiteral("Cancelling"));
-                },
-                close);
-        }
+        When closes([&] { return moment(window); }, [this] { RequestClose(window); });
         Drop({QByteArray("/nowhere/slow.iso"), QByteArray("/nowhere/next.iso")});
         QVERIFY(held.Returned());
         // Closed, which ends the program as the last window, and only after the read stopped.
@@ -116,11 +124,10 @@ class WindowCloseTest : public WindowFixture {
             return result;
         };
         MakeWindow();
-        WhenProgressShows progress(window, [this](TProgressDialog*) { RequestClose(window); });
         QTimer::singleShot(20000, window, [&fuse] { fuse.End(); });  // never hang
         const QByteArray blocking = QByteArray::fromStdString(fuse.Path("blocking"));
-        Drop({blocking, QByteArray("/nowhere/next")});
-        QVERIFY(progress.shown());
+        QVERIFY(DropWithProgress({blocking, "/nowhere/next"},
+                                 [this](TProgressDialog*) { RequestClose(window); }));
         QTRY_VERIFY(!window->isVisible());
         QVERIFY(!returned->load());  // the window did not wait for the read
         QCOMPARE(servicePaths, std::vector<QByteArray>{blocking});

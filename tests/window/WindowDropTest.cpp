@@ -178,17 +178,14 @@ class WindowDropTest : public WindowFixture {
         QTemporaryDir dir;
         const QByteArray later =
             QFile::encodeName(WriteFile(dir, QStringLiteral("later"), "later"));
-        service = HeldFile().Service("slow.iso");
-        MakeWindow();
+        MakeWindowHolding(HeldFile(), "slow.iso");
         // Dropped while the first file is digested.
         When busy([this] { return window->Busy(); },
                   [&] {
                       QCoreApplication::postEvent(
                           window, new DropFilesEvent(std::vector<QByteArray>{later}));
                   });
-        WhenProgressShows progress(window, ClickCancel);
-        Drop({QByteArray("/nowhere/slow.iso")});
-        QVERIFY(progress.shown());
+        QVERIFY(DropWithProgress({"/nowhere/slow.iso"}, ClickCancel));
         QTRY_COMPARE(servicePaths.size(), size_t{2});
         QCOMPARE(servicePaths[1], later);
         ExpectDigestOf("later");
@@ -208,12 +205,18 @@ class WindowDropTest : public WindowFixture {
         const QByteArray second = QFile::encodeName(WriteFile(dir, QStringLiteral("second"), "2"));
         const QString later = WriteFile(dir, QStringLiteral("later"), "later");
         const HeldFile held;
-        service = held.Service("slow.iso");
-        MakeWindow();
+        MakeWindowHolding(held, "slow.iso");
         const auto releaseTheFirstFile = [&held] { held.LetGo(); };
 
         std::unique_ptr<RealDrag> drag;
-        WhenProgressShows progress(window, [&](TProgressDialog*) {
+        // The first file ends once the drag is over, or after a while if it never ends.
+        QTimer ends;
+        connect(&ends, &QTimer::timeout, window, [&] {
+            if (drag && drag->Finished()) releaseTheFirstFile();
+        });
+        ends.start(20);
+        QTimer::singleShot(20000, window, releaseTheFirstFile);  // never hang
+        const auto said = DropWithProgress({"/nowhere/slow.iso", second}, [&](TProgressDialog*) {
             // The middle of the progress dialog, or a corner of the window that it leaves free.
             drag = std::make_unique<RealDrag>(QStringList{later}, [&] {
                 const QWidget* dialog = ShownProgress(window);
@@ -222,15 +225,7 @@ class WindowDropTest : public WindowFixture {
                            : window->mapToGlobal(QPoint(4, window->height() - 4));
             });
         });
-        // The first file ends once the drag is over, or after a while if it never ends.
-        QTimer ends;
-        connect(&ends, &QTimer::timeout, window, [&] {
-            if (drag && drag->Finished()) releaseTheFirstFile();
-        });
-        ends.start(20);
-        QTimer::singleShot(20000, window, releaseTheFirstFile);  // never hang
-        Drop({QByteArray("/nowhere/slow.iso"), second});
-        QVERIFY(progress.shown());
+        QVERIFY(said);
         QVERIFY(drag && drag->Finished());
         QCOMPARE(drag->SourceCode(), 0);  // the window took the drop
         QTRY_COMPARE(servicePaths.size(), size_t{3});

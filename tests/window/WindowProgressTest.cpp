@@ -18,12 +18,47 @@
 #include "ProgressDialog.h"
 #include "WindowFixture.h"
 
+namespace {
+
+// What a test does to the progress dialog, or to the window, at a moment of a digest.
+using ProgressAction = void (*)(TProgressDialog*);
+using WindowAction = void (*)(TOstrelveritab*);
+
+void PressEsc(TProgressDialog* dialog) {
+    QTest::keyClick(dialog, Qt::Key_Escape);
+}
+
+void CloseTheDialog(TProgressDialog* dialog) {
+    RequestClose(dialog);
+}
+
+void PressCalculate(TOstrelveritab* window) {
+    QTest::mouseClick(window->Button5, Qt::LeftButton);
+}
+
+void Activate(TOstrelveritab* window) {
+    window->activateWindow();
+}
+
+void ClickAbout(TOstrelveritab* window) {
+    QTest::mouseClick(window->Button2, Qt::LeftButton);
+}
+
+void DropAMissingFile(TOstrelveritab* window) {
+    DropFilesEvent drop(std::vector<QByteArray>{"/nowhere/missing"});
+    QCoreApplication::sendEvent(window, &drop);
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(ProgressAction)
+Q_DECLARE_METATYPE(WindowAction)
+
 class WindowProgressTest : public WindowFixture {
     Q_OBJECT
   private slots:
     void aSlowFileShowsProgressAndCancelStopsTheDrop() {
-        service = HeldFile().Service();
-        MakeWindow();
+        MakeWindowHolding(HeldFile());
         QTest::mouseClick(window->Button5, Qt::LeftButton);
         bool painted = false;
         QTimer::singleShot(0, window, [&] {
@@ -31,12 +66,11 @@ class WindowProgressTest : public WindowFixture {
             window->repaint();
             painted = true;
         });
-        WhenProgressShows progress(window, ClickCancel);
-        Drop({QByteArray("/nowhere/slow.iso"), QByteArray("/nowhere/next.iso")});
-        QVERIFY(progress.shown());
-        QVERIFY2(progress.label.contains(QStringLiteral("\"slow.iso\"")) &&
-                     progress.label.contains(QStringLiteral("of 1048576.0 MiB")),
-                 qPrintable(progress.label));
+        const auto said = DropWithProgress({"/nowhere/slow.iso", "/nowhere/next.iso"}, ClickCancel);
+        QVERIFY(said);
+        QVERIFY2(said->contains(QStringLiteral("\"slow.iso\"")) &&
+                     said->contains(QStringLiteral("of 1048576.0 MiB")),
+                 qPrintable(*said));
         QVERIFY(painted);
         QCOMPARE(servicePaths, std::vector<QByteArray>{QByteArray("/nowhere/slow.iso")});
         QVERIFY(dialogs->MessageBoxes().empty());
@@ -47,24 +81,21 @@ class WindowProgressTest : public WindowFixture {
 
     // On slow storage the first block may take long: the size shows from the start.
     void theProgressShowsTheSizeBeforeTheFirstBlockArrives() {
-        service = HeldFile(HeldFile::Options{.total = std::uint64_t{3} << 20}).Service();
-        MakeWindow();
-        WhenProgressShows progress(window, ClickCancel);
-        Drop({QByteArray("/nowhere/slow.iso")});
-        QVERIFY2(progress.label.contains(QStringLiteral("0.0 MiB of 3.0 MiB")),
-                 qPrintable(progress.label));
+        MakeWindowHolding(HeldFile(HeldFile::Options{.total = std::uint64_t{3} << 20}));
+        const auto said = DropWithProgress({"/nowhere/slow.iso"}, ClickCancel);
+        QVERIFY(said);
+        QVERIFY2(said->contains(QStringLiteral("0.0 MiB of 3.0 MiB")), qPrintable(*said));
     }
 
     // The dialog shows half a second after the digest began: the speed counts the bytes done
     // in that time too, so it is never more than the bytes over half a second.
     void theProgressSpeedCountsFromTheStartOfTheDigest() {
         constexpr std::uint64_t kDone = std::uint64_t{64} << 20;
-        service = HeldFile(HeldFile::Options{.total = 2 * kDone, .done = kDone}).Service();
-        MakeWindow();
+        MakeWindowHolding(HeldFile(HeldFile::Options{.total = 2 * kDone, .done = kDone}));
         QString label;
         std::unique_ptr<When> updated;
         QStringList seen;
-        WhenProgressShows progress(window, [&](TProgressDialog* dialog) {
+        DropWithProgress({"/nowhere/slow.iso"}, [&](TProgressDialog* dialog) {
             // Two updates after the dialog showed, then Cancel.
             seen << dialog->LabelText();
             updated = std::make_unique<When>(
@@ -77,7 +108,6 @@ class WindowProgressTest : public WindowFixture {
                     ClickCancel(dialog);
                 });
         });
-        Drop({QByteArray("/nowhere/slow.iso")});
         const QRegularExpressionMatch speed =
             QRegularExpression(QStringLiteral("([0-9.]+) MiB/s")).match(label);
         QVERIFY2(speed.hasMatch(), qPrintable(label));
@@ -88,42 +118,39 @@ class WindowProgressTest : public WindowFixture {
     // A read blocked on slow storage returns long after Cancel. Until it has, the dialog says
     // that it is cancelling and the window takes no input; then nothing of the file shows.
     void cancelKeepsTheWindowClosedToInputUntilTheReadHasStopped_data() {
-        QTest::addColumn<QString>("how");
-        QTest::newRow("the Cancel button") << QStringLiteral("button");
-        QTest::newRow("Esc") << QStringLiteral("escape");
-        QTest::newRow("closing the progress dialog") << QStringLiteral("close");
+        QTest::addColumn<ProgressAction>("cancel");
+        QTest::newRow("the Cancel button") << ProgressAction(ClickCancel);
+        QTest::newRow("Esc") << ProgressAction(PressEsc);
+        QTest::newRow("closing the progress dialog") << ProgressAction(CloseTheDialog);
     }
     void cancelKeepsTheWindowClosedToInputUntilTheReadHasStopped() {
-        QFETCH(QString, how);
+        QFETCH(ProgressAction, cancel);
         const HeldFile held(HeldFile::Options{.stubborn = true});
-        service = held.Service();
-        MakeWindow();
+        MakeWindowHolding(held);
         QString labelWhileCancelling;
         bool stillUp = false;
         bool clicksReachedTheWindow = false;
         std::unique_ptr<When> cancelling;
-        WhenProgressShows progress(window, [&](TProgressDialog* dialog) {
-            if (how == QStringLiteral("button")) ClickCancel(dialog);
-            if (how == QStringLiteral("escape")) QTest::keyClick(dialog, Qt::Key_Escape);
-            if (how == QStringLiteral("close")) RequestClose(dialog);
-            const auto saysCancelling = [dialog] {
-                return dialog->LabelText().startsWith(QStringLiteral("Cancelling"));
-            };
-            cancelling = std::make_unique<When>(saysCancelling, [&, dialog] {
-                stillUp = ShownProgress(window) == dialog && !held.Returned();
-                labelWhileCancelling = dialog->LabelText();
-                // Calculate, CAPS and Exit by mouse, and Enter on a focused button: none runs.
-                QTest::mouseClick(window->Button5, Qt::LeftButton);
-                QTest::mouseClick(window->CheckBox1, Qt::LeftButton);
-                QTest::mouseClick(window->Button3, Qt::LeftButton);
-                QTest::keyClick(window->Button5, Qt::Key_Return);
-                clicksReachedTheWindow =
-                    !window->Edit1->text().isEmpty() || !window->CheckBox1->isChecked();
-                held.LetGo();  // the read returns, late
+        const auto said = DropWithProgress(
+            {"/nowhere/slow.iso", "/nowhere/next.iso"}, [&](TProgressDialog* dialog) {
+                cancel(dialog);
+                const auto saysCancelling = [dialog] {
+                    return dialog->LabelText().startsWith(QStringLiteral("Cancelling"));
+                };
+                cancelling = std::make_unique<When>(saysCancelling, [&, dialog] {
+                    stillUp = ShownProgress(window) == dialog && !held.Returned();
+                    labelWhileCancelling = dialog->LabelText();
+                    // Calculate, CAPS and Exit by mouse, and Enter on a focused button: none runs.
+                    QTest::mouseClick(window->Button5, Qt::LeftButton);
+                    QTest::mouseClick(window->CheckBox1, Qt::LeftButton);
+                    QTest::mouseClick(window->Button3, Qt::LeftButton);
+                    QTest::keyClick(window->Button5, Qt::Key_Return);
+                    clicksReachedTheWindow =
+                        !window->Edit1->text().isEmpty() || !window->CheckBox1->isChecked();
+                    held.LetGo();  // the read returns, late
+                });
             });
-        });
-        Drop({QByteArray("/nowhere/slow.iso"), QByteArray("/nowhere/next.iso")});
-        QVERIFY(progress.shown());
+        QVERIFY(said);
         QVERIFY(held.Returned());
         QVERIFY(stillUp);
         QVERIFY2(labelWhileCancelling.startsWith(QStringLiteral("Cancelling")),
@@ -146,25 +173,23 @@ class WindowProgressTest : public WindowFixture {
     // button whatever the dialog asks). The window then looks ready yet takes nothing: a press
     // on it or its activation brings the dialog back, and Esc on it cancels the digest.
     void aMinimisedProgressDialogComesBack_data() {
-        QTest::addColumn<QString>("how");
-        QTest::newRow("a press on the window") << QStringLiteral("press");
-        QTest::newRow("the window activated") << QStringLiteral("activate");
+        QTest::addColumn<WindowAction>("bringBack");
+        QTest::newRow("a press on the window") << WindowAction(PressCalculate);
+        QTest::newRow("the window activated") << WindowAction(Activate);
     }
     void aMinimisedProgressDialogComesBack() {
-        QFETCH(QString, how);
-        service = HeldFile().Service();
-        MakeWindow();
+        QFETCH(WindowAction, bringBack);
+        MakeWindowHolding(HeldFile());
         bool cameBack = false;
         QString labelAfterEsc;
         std::unique_ptr<When> back;
-        WhenProgressShows progress(window, [&](TProgressDialog* dialog) {
+        QTimer::singleShot(20000, window, [this] {  // never hang
+            if (TProgressDialog* dialog = ShownProgress(window)) ClickCancel(dialog);
+        });
+        const auto said = DropWithProgress({"/nowhere/slow.iso"}, [&](TProgressDialog* dialog) {
             dialog->showMinimized();
             QVERIFY(dialog->isMinimized());
-            if (how == QStringLiteral("press")) {
-                QTest::mouseClick(window->Button5, Qt::LeftButton);
-            } else {
-                window->activateWindow();
-            }
+            bringBack(window);
             back = std::make_unique<When>([dialog] { return !dialog->isMinimized(); },
                                           [&, dialog] {
                                               cameBack = dialog->isVisible();
@@ -172,11 +197,7 @@ class WindowProgressTest : public WindowFixture {
                                               labelAfterEsc = dialog->LabelText();
                                           });
         });
-        QTimer::singleShot(20000, window, [this] {  // never hang
-            if (TProgressDialog* dialog = ShownProgress(window)) ClickCancel(dialog);
-        });
-        Drop({QByteArray("/nowhere/slow.iso")});
-        QVERIFY(progress.shown());
+        QVERIFY(said);
         QVERIFY(cameBack);
         QVERIFY2(labelAfterEsc.startsWith(QStringLiteral("Cancelling")), qPrintable(labelAfterEsc));
         ExpectNoDigest();  // the press reached no control
@@ -187,17 +208,10 @@ class WindowProgressTest : public WindowFixture {
     // must not reach Exit: the program stays, with the digest.
     void aLateClickOnCancelsPlaceDoesNotReachTheControlBeneath() {
         const HeldFile held;
-        service = held.Service();
-        MakeWindow();
+        MakeWindowHolding(held);
         QSignalSpy exits(window->Button3, &QPushButton::clicked);
         const QPoint exitAt = window->Button3->mapToGlobal(window->Button3->rect().center());
         TProgressDialog* shown = nullptr;
-        WhenProgressShows progress(window, [&](TProgressDialog* dialog) {
-            shown = dialog;
-            const auto* cancel = dialog->findChild<QPushButton*>();
-            dialog->move(dialog->pos() + exitAt - cancel->mapToGlobal(cancel->rect().center()));
-            held.LetGo();
-        });
         // The press, as soon as the dialog has gone: through the X server where there is one.
         PressWatcher pressesOnExit(window->Button3);
         When late([&] { return shown != nullptr && ShownProgress(window) == nullptr; },
@@ -211,8 +225,13 @@ class WindowProgressTest : public WindowFixture {
                       else
                           QTest::mouseClick(window->Button3, Qt::LeftButton);
                   });
-        Drop({QByteArray("/nowhere/large.iso")});
-        QVERIFY(progress.shown());
+        const auto said = DropWithProgress({"/nowhere/large.iso"}, [&](TProgressDialog* dialog) {
+            shown = dialog;
+            const auto* cancel = dialog->findChild<QPushButton*>();
+            dialog->move(dialog->pos() + exitAt - cancel->mapToGlobal(cancel->rect().center()));
+            held.LetGo();
+        });
+        QVERIFY(said);
         QTRY_VERIFY(pressesOnExit.count > 0);
         QCOMPARE(exits.count(), 0);
         QVERIFY(window->isVisible());
@@ -224,11 +243,10 @@ class WindowProgressTest : public WindowFixture {
     // A screen reader can press a button past the input block; while a file is digested the
     // press is dropped rather than run inside the digest.
     void aButtonPressedByAScreenReaderDuringADigestDoesNothing() {
-        service = HeldFile().Service();
-        MakeWindow();
+        MakeWindowHolding(HeldFile());
         std::unique_ptr<When> pressed;
         dialogs->openAnswers = {QUrl::fromLocalFile(QStringLiteral("/nowhere/picked.iso"))};
-        WhenProgressShows progress(window, [this, &pressed](TProgressDialog* dialog) {
+        const auto said = SelectFileWithProgress([this, &pressed](TProgressDialog* dialog) {
             QAccessibleInterface* calculate =
                 QAccessible::queryAccessibleInterface(window->Button5);
             // The press lands a moment later, as the button shows itself pressed; once it is up
@@ -237,8 +255,7 @@ class WindowProgressTest : public WindowFixture {
             pressed = std::make_unique<When>([this] { return !window->Button5->isDown(); },
                                              [dialog] { ClickCancel(dialog); });
         });
-        QTest::mouseClick(window->Button1, Qt::LeftButton);
-        QVERIFY(progress.shown());
+        QVERIFY(said);
         QCOMPARE(window->Label1->text(), QStringLiteral("picked.iso"));  // Calculate clears it
         ExpectNoDigest();
     }
@@ -246,12 +263,12 @@ class WindowProgressTest : public WindowFixture {
     // While a box is up no other handler runs, not even one that a screen reader presses past
     // the box: one box, no digest made behind it, and CAPS as it was.
     void aScreenReaderPressWhileABoxIsUpIsRefused_data() {
-        QTest::addColumn<QString>("boxFrom");
-        QTest::newRow("the About box") << QStringLiteral("About");
-        QTest::newRow("an error box of a drop") << QStringLiteral("drop");
+        QTest::addColumn<WindowAction>("showABox");
+        QTest::newRow("the About box") << WindowAction(ClickAbout);
+        QTest::newRow("an error box of a drop") << WindowAction(DropAMissingFile);
     }
     void aScreenReaderPressWhileABoxIsUpIsRefused() {
-        QFETCH(QString, boxFrom);
+        QFETCH(WindowAction, showABox);
         QtDialogs realDialogs;
         TOstrelveritab boxed(realDialogs);
         boxed.show();
@@ -277,12 +294,7 @@ class WindowProgressTest : public WindowFixture {
                     box->accept();
                 });
         });
-        if (boxFrom == QStringLiteral("About")) {
-            QTest::mouseClick(boxed.Button2, Qt::LeftButton);
-        } else {
-            DropFilesEvent drop(std::vector<QByteArray>{"/nowhere/missing"});
-            QCoreApplication::sendEvent(&boxed, &drop);
-        }
+        showABox(&boxed);
         QTRY_VERIFY(!boxed.Busy());
         QCOMPARE(boxes.count, 1);
         QCOMPARE(digestBehindTheBox, QString());

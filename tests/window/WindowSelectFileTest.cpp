@@ -161,24 +161,21 @@ class WindowSelectFileTest : public WindowFixture {
         const QString path = WriteFile(dir, name, "markup");
         // Once the progress dialog has shown, the real service.
         const HeldFile held(HeldFile::Options{.digestOnceLetGo = true});
-        service = held.Service();
-        MakeWindow();
+        MakeWindowHolding(held);
         Qt::TextFormat progressFormat = Qt::AutoText;
-        WhenProgressShows progress(window, [&](TProgressDialog* dialog) {
+        dialogs->openAnswers = {QUrl::fromLocalFile(path)};
+        const auto said = SelectFileWithProgress([&](TProgressDialog* dialog) {
             progressFormat =
                 dialog->findChild<QLabel*>(QStringLiteral("ProgressLabel"))->textFormat();
             held.LetGo();
         });
-        dialogs->openAnswers = {QUrl::fromLocalFile(path)};
-        QTest::mouseClick(window->Button1, Qt::LeftButton);
         ExpectDigestOf("markup");
 
         QCOMPARE(window->Label1->text(), name);
         QCOMPARE(window->Label1->textFormat(), Qt::PlainText);
         QCOMPARE(ShownText(window->toolTip()), path);
-        QVERIFY(progress.shown());
-        QVERIFY2(progress.label.contains(QLatin1Char('"') + name + QLatin1Char('"')),
-                 qPrintable(progress.label));
+        QVERIFY(said);
+        QVERIFY2(said->contains(QLatin1Char('"') + name + QLatin1Char('"')), qPrintable(*said));
         QCOMPARE(progressFormat, Qt::PlainText);
     }
 };
