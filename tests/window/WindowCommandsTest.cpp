@@ -2,13 +2,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // About, Exit and the web link.
 #include <QAccessible>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include "Dialogs.h"
 #include "ScriptedBrowser.h"
 #include "Shell.h"
 #include "WindowFixture.h"
@@ -128,6 +131,63 @@ class WindowCommandsTest : public WindowFixture {
         QVERIFY(arguments.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(arguments.readAll()),
                  QStringLiteral("1\n") + window->Label2->text() + QLatin1Char('\n'));
+    }
+
+    // A box that the user closed with Enter keeps nothing off the window: a click on CAPS or
+    // the link as soon as About's or Compare's box has gone reaches it (through the X server
+    // where there is one). Only what can have been meant for a dialog is kept off: a late click
+    // on the progress dialog's Cancel (window_progress).
+    void aClickRightAfterABoxClosedWithEnterReachesTheWindow_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("clicked");
+        for (const char* box : {"About", "Compare"})
+            for (const char* clicked : {"CAPS", "link"})
+                QTest::addRow("%s, then %s", box, clicked)
+                    << QString::fromLatin1(box) << QString::fromLatin1(clicked);
+    }
+    void aClickRightAfterABoxClosedWithEnterReachesTheWindow() {
+        QFETCH(QString, box);
+        QFETCH(QString, clicked);
+        QtDialogs realDialogs;
+        TOstrelveritab boxed(realDialogs);
+        boxed.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&boxed));
+        QTest::mouseClick(boxed.Button5, Qt::LeftButton);  // Compare needs a digest
+        ScriptedBrowser browser;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+        const auto unset =
+            qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); });
+        const bool caps = boxed.CheckBox1->isChecked();
+        QWidget* target = clicked == QStringLiteral("CAPS") ? static_cast<QWidget*>(boxed.CheckBox1)
+                                                            : boxed.Label2;
+        const QPoint at = target->mapToGlobal(QPoint(8, target->height() / 2));
+        const int boxes = box == QStringLiteral("About") ? 1 : 2;  // Compare: input, verdict
+        BoxWatcher watcher([&](QDialog* dialog) {
+            QWidget* focused = dialog->focusWidget();
+            QTest::keyClick(focused != nullptr ? focused : dialog, Qt::Key_Return);
+        });
+        // As soon as the last box has gone and its handler has ended.
+        When gone(
+            [&] {
+                return watcher.count == boxes && QApplication::activeModalWidget() == nullptr &&
+                       !boxed.Busy();
+            },
+            [&] {
+                if (RealDrag::Unavailable().isEmpty())
+                    QProcess::execute(
+                        QStringLiteral("xdotool"),
+                        {QStringLiteral("mousemove"), QString::number(at.x()),
+                         QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+                else
+                    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFromGlobal(at));
+            });
+        QTest::mouseClick(box == QStringLiteral("About") ? boxed.Button2 : boxed.Button4,
+                          Qt::LeftButton);
+        if (clicked == QStringLiteral("CAPS"))
+            QTRY_COMPARE(boxed.CheckBox1->isChecked(), !caps);
+        else
+            QTRY_COMPARE(browser.opened.size(), qsizetype{1});
+        QCOMPARE(watcher.count, boxes);
     }
 };
 
