@@ -35,7 +35,8 @@ class ScopedMount {
     std::string target_, why_;
 };
 
-// How a child process ends.
+// How a child process ends: what the file tests' children found, or a failure of the sandbox
+// itself (kStillRoot, kCannotMount, kNotStarted).
 enum ChildResult {
     kAgrees,
     kStatxStillAnswers,
