@@ -134,8 +134,9 @@ QImage Screenshot(QRect area) {
 
 bool ShowsAWindow(QRect area) {
     // The desktop, where no test shows a window: the layout's bottom-right corner.
+    const QSize layout = LayoutSize();
     const QImage corner =
-        Screenshot(QRect(QPoint(LayoutSize().width() - 1, LayoutSize().height() - 1), QSize(1, 1)));
+        Screenshot(QRect(QPoint(layout.width() - 1, layout.height() - 1), QSize(1, 1)));
     const QImage screen = Screenshot(area);
     if (corner.isNull() || screen.isNull()) return false;
     const QRgb desktop = corner.pixel(0, 0);
