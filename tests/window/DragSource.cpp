@@ -3,9 +3,10 @@
 // A drag source for the window tests, as a file manager is one: a small window in the screen's
 // top-left corner that drags the files named on its command line as soon as a mouse button is
 // pressed on it; an argument that starts with "file:" is sent as the address it is, any other as
-// a path. It says how far it has come, a line each: "ready" once it can be pressed,
-// "dragging" once the drag has begun, "accepted" while a target would take the drop; and it ends
-// with code 0 when the target took the drop, 1 when it refused it.
+// a path. It says how far it has come, a line each: "ready" once it can be pressed, "entered"
+// once the pointer is over it (so that a press there comes to it), "dragging" once the drag has
+// begun, "accepted" while a target would take the drop; and it ends with code 0 when the target
+// took the drop, 1 when it refused it.
 #include <QApplication>
 #include <QDrag>
 #include <QMimeData>
@@ -24,6 +25,11 @@ class DragSource : public QWidget {
         if (ready_) return;
         ready_ = true;
         Say("ready");
+    }
+    void enterEvent(QEnterEvent*) override {
+        if (entered_) return;
+        entered_ = true;
+        Say("entered");
     }
     void mousePressEvent(QMouseEvent*) override {
         auto* mime = new QMimeData;
@@ -46,6 +52,7 @@ class DragSource : public QWidget {
 
     QList<QUrl> files_;
     bool ready_ = false;
+    bool entered_ = false;
 };
 
 }  // namespace
