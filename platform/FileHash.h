@@ -47,31 +47,7 @@ using ReadFunction = std::function<ssize_t(int fd, void* into, std::size_t size)
 // Digests the regular file at `path` (bytes, as the kernel knows them). Anything but a regular
 // file is refused without reading or waiting; an open that waits for another program to give up
 // its lease on the file can be cancelled. A file that changed while it was read gets
-// FileHashError::Changed and no digest:
-// - Its content changed: the bytes read differ from its size at the open, or its size or
-//   modification time (with nanoseconds) differ at the end. A change of metadata alone is not a
-//   change (ctime is not compared): a hard link made, a chmod, an extended attribute set. A file
-//   empty at the open that gives bytes is being written to. Size and time, at the open and at the
-//   end, are those the file system has now (statx with AT_STATX_FORCE_SYNC, or fstat where that is
-//   missing): FUSE and NFS ask their server, so a change there is seen even where the kernel's
-//   copy of the attributes is still held (a read-only FUSE mount holds it a second and more).
-// - Its name now names another file (an editor's save: a new file renamed over the old one): at
-//   the end, the path leads to another st_dev/st_ino. A name that leads nowhere any more (gone,
-//   or in a folder that can no longer be searched) cannot lead to another file: the bytes were
-//   read whole, as md5sum does. On overlayfs (the path's file system, and the open file's), any
-//   change to a file of a lower layer, even of metadata alone, first copies it up, and a file
-//   with other hard links there gets a new inode: so there a name that leads to another inode
-//   with the same size and modification time is the same file (and a file renamed over the name
-//   with the very same size and time passes for no change).
-// - Files made up as they are read are digested as they read: their size (0, a page, or 256
-//   where a normal user may read 64) and times say nothing of their content. They are the files
-//   under /proc and /sys, whatever their file system, and wherever they are mounted those of
-//   proc, sysfs, debugfs, tracefs, cgroup and cgroup2, securityfs, configfs, efivarfs and bpf
-//   (statfs's f_type).
-// A change that moves neither size nor modification time cannot be told from here: a rewrite
-// that keeps both (touch -r; file systems whose times count whole seconds, such as FAT, exFAT
-// or ext4 with 128-byte inodes), a store through another program's shared mapping, or a single
-// write already under way at the open (its time is set as it starts, before its bytes land).
+// FileHashError::Changed and no digest: ChangeRule.h says when a file has changed.
 // `read` reads the file's blocks; ::read unless a test stands in for it.
 std::error_code DigestFile(const char* path, const FileHashProgress* progress,
                            const ReadFunction& read, MD5Digest& digest);
