@@ -17,16 +17,17 @@
 
 namespace {
 
-// Mime data whose list is the bytes it was given, for whoever asks for it in whatever form.
+// Mime data whose list is the bytes it was given, for whoever asks for it in whatever form. A list
+// set with QMimeData::setData goes out through Qt's URLs, which escape a raw NUL byte as "%00".
 class RawList : public QMimeData {
   public:
     explicit RawList(QByteArray list) : list_(std::move(list)) {}
     QStringList formats() const override { return {QStringLiteral("text/uri-list")}; }
-
-  protected:
     bool hasFormat(const QString& type) const override {
         return type == QStringLiteral("text/uri-list");
     }
+
+  protected:
     QVariant retrieveData(const QString& type, QMetaType) const override {
         return type == QStringLiteral("text/uri-list") ? QVariant(list_) : QVariant();
     }
@@ -37,7 +38,7 @@ class RawList : public QMimeData {
 
 class DragSource : public QWidget {
   public:
-    DragSource(QList<QUrl> files, QByteArray list) : files_(std::move(files)), list_(list) {}
+    DragSource(QList<QUrl> files, QByteArray list) : files_(std::move(files)), list_(std::move(list)) {}
 
   protected:
     void paintEvent(QPaintEvent*) override {
