@@ -38,7 +38,8 @@ class RawList : public QMimeData {
 
 class DragSource : public QWidget {
   public:
-    DragSource(QList<QUrl> files, QByteArray list) : files_(std::move(files)), list_(std::move(list)) {}
+    DragSource(QList<QUrl> files, QByteArray list)
+        : files_(std::move(files)), list_(std::move(list)) {}
 
   protected:
     void paintEvent(QPaintEvent*) override {
