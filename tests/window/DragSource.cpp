@@ -5,9 +5,10 @@
 // pressed on it; an argument that starts with "file:" is sent as the address it is, any other as
 // a path. An argument that starts with "list:" is sent as the bytes of an entry of the list, as a
 // program that writes the list itself may send it: its "%" escapes are decoded first, so that
-// "list:file:///a%00b" sends a raw NUL byte. It says how far it has come, a line each: "ready" once
-// it can be pressed, "dragging" once the drag has begun, "accepted" while a target would take the
-// drop; and it ends with code 0 when the target took the drop, 1 when it refused it.
+// "list:file:///a%00b" sends a raw NUL byte. It says how far it has come, a line each: "ready"
+// once it can be pressed, "entered" once the pointer is over it (so that a press there comes to
+// it), "dragging" once the drag has begun, "accepted" while a target would take the drop; and it
+// ends with code 0 when the target took the drop, 1 when it refused it.
 #include <QApplication>
 #include <QDrag>
 #include <QMimeData>
@@ -47,6 +48,11 @@ class DragSource : public QWidget {
         ready_ = true;
         Say("ready");
     }
+    void enterEvent(QEnterEvent*) override {
+        if (entered_) return;
+        entered_ = true;
+        Say("entered");
+    }
     void mousePressEvent(QMouseEvent*) override {
         QMimeData* mime;
         if (list_.isEmpty()) {
@@ -76,6 +82,7 @@ class DragSource : public QWidget {
     QList<QUrl> files_;
     QByteArray list_;  // raw entries, each with its line's end
     bool ready_ = false;
+    bool entered_ = false;
 };
 
 }  // namespace
