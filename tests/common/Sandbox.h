@@ -47,8 +47,12 @@ enum ChildResult {
     kThreadsStillStart,
     kCannotMount,
     kNotThere,
+    kCannotSeeChanges,
     kNotStarted
 };
+
+// Runs `work` in a child process, and returns how it ended.
+int RunInChild(const std::function<ChildResult()>& work);
 
 // Runs `work` in a child process, as nobody where the test runs as root, and returns how it ended.
 int RunAsNormalUser(const std::function<ChildResult()>& work);
