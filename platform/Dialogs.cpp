@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "Shell.h"
+#include "SpareDescriptors.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ void QtDialogs::MessageBox(QWidget* owner, const QString& text, const QString& c
     shown.replace(QStringLiteral("\n\r"), QStringLiteral("\n"))
         .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
         .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const SpareDescriptors::Lent spare;  // a box that says that none are left must still show
     QMessageBox box(shownIcon, caption, shown, QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
     if (!details.isEmpty()) box.setDetailedText(details);
@@ -137,6 +139,7 @@ bool QtDialogs::InputQuery(QWidget* owner, const QString& caption, const QString
         edit->setMaxLength(std::numeric_limits<int>::max());
         edit->setValidator(new AtMostWithoutBlanksAround(255, edit));
     }
+    const SpareDescriptors::Lent spare;
     if (dialog.exec() != QDialog::Accepted) return false;
     value = dialog.textValue();
     return true;
@@ -168,6 +171,7 @@ bool QtDialogs::OpenFile(QWidget* owner, QUrl& file) {
         dialog.setDirectoryUrl(file.adjusted(QUrl::RemoveFilename));
         if (!file.fileName().isEmpty()) dialog.selectUrl(file);
     }
+    const SpareDescriptors::Lent spare;
     if (dialog.exec() != QDialog::Accepted) return false;
     // The desktop's own dialog hands back URLs with the raw bytes of the path; Qt's widget
     // dialog lists names through QString and cannot give back a name that is not UTF-8.

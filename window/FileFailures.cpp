@@ -70,9 +70,10 @@ void FileFailures::Add(const QByteArray& path, std::error_code why) {
 }
 
 void FileFailures::AddUnusable(const QByteArray& entry) {
+    // A NUL byte that came as it is shows as the sign for one, as every control character does.
     failures_.push_back(
         {QStringLiteral("\"%1\""), Visible(QString::fromUtf8(entry)),
-         QStringLiteral("A file's name cannot hold an escaped \"/\" or NUL byte.")});
+         QStringLiteral("A file's name cannot hold a NUL byte, nor an escaped \"/\".")});
 }
 
 QStringList FileFailures::Lines(bool shortened) const {

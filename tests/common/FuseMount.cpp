@@ -17,6 +17,7 @@
 
 extern char** environ;
 
+#ifdef FUSE_FILES
 namespace {
 
 bool IsMountedOn(const std::string& folder, dev_t parentDevice) {
@@ -25,6 +26,7 @@ bool IsMountedOn(const std::string& folder, dev_t parentDevice) {
 }
 
 }  // namespace
+#endif
 
 FuseMount::FuseMount([[maybe_unused]] FuseMode mode) {
 #ifndef FUSE_FILES
@@ -41,9 +43,13 @@ FuseMount::FuseMount([[maybe_unused]] FuseMode mode) {
     ::stat("/tmp", &parent);
     char program[] = FUSE_FILES;
     char readOnly[] = "--read-only";
+    char readOnlyLong[] = "--read-only-long";
     char* plainArgv[] = {program, folder_.data(), nullptr};
     char* readOnlyArgv[] = {program, readOnly, folder_.data(), nullptr};
-    char** argv = mode == FuseMode::ReadOnlyCached ? readOnlyArgv : plainArgv;
+    char* readOnlyLongArgv[] = {program, readOnlyLong, folder_.data(), nullptr};
+    char** argv = mode == FuseMode::ReadOnlyCached       ? readOnlyArgv
+                  : mode == FuseMode::ReadOnlyCachedLong ? readOnlyLongArgv
+                                                         : plainArgv;
     if (const int error = ::posix_spawn(&daemon_, program, nullptr, nullptr, argv, environ)) {
         why_ = std::string("cannot start " FUSE_FILES ": ") + std::strerror(error);
         daemon_ = -1;

@@ -41,6 +41,16 @@ ScopedMount::~ScopedMount() {
     if (!target_.empty()) umount2(target_.c_str(), MNT_DETACH);
 }
 
+int RunInChild(const std::function<ChildResult()>& work) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) return kNotStarted;
+    if (child == 0) std::_Exit(work());
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return kNotStarted;
+    return WEXITSTATUS(status);
+}
+
 int RunAsNormalUser(const std::function<ChildResult()>& work) {
     std::fflush(nullptr);
     const pid_t child = fork();

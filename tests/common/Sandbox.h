@@ -35,7 +35,8 @@ class ScopedMount {
     std::string target_, why_;
 };
 
-// How a child process ends.
+// How a child process ends: what the file tests' children found, or a failure of the sandbox
+// itself (kStillRoot, kCannotMount, kNotStarted).
 enum ChildResult {
     kAgrees,
     kStatxStillAnswers,
@@ -46,8 +47,12 @@ enum ChildResult {
     kThreadsStillStart,
     kCannotMount,
     kNotThere,
+    kCannotSeeChanges,
     kNotStarted
 };
+
+// Runs `work` in a child process, and returns how it ended.
+int RunInChild(const std::function<ChildResult()>& work);
 
 // Runs `work` in a child process, as nobody where the test runs as root, and returns how it ended.
 int RunAsNormalUser(const std::function<ChildResult()>& work);

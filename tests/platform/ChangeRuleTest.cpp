@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstddef>
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -402,14 +404,41 @@ TEST_P(FileHashOnAReadOnlyFuseMount, GivesTheDigestOnlyOfAnUnchangedFile) {
 
 INSTANTIATE_TEST_SUITE_P(Files, FileHashOnAReadOnlyFuseMount,
                          testing::Values(RemoteFile{"changing", Error(FileHashError::Changed)},
+                                         RemoteFile{"growing", Error(FileHashError::Changed)},
                                          RemoteFile{"steady", {}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Where statx is refused, by an older kernel (ENOSYS, which the C library answers with a stand-in
 // of its own that knows fewer flags) or by a container's system-call filter (EPERM, as older
-// container runtimes did), the status comes from fstat. Here a seccomp filter in a child process
-// refuses statx in both ways.
+// container runtimes did), the status comes from fstat; on a local file system that is as fresh.
+// Here a seccomp filter in a child process refuses statx in each of these ways.
 class FileHashWithoutStatx : public testing::TestWithParam<int> {};
+
+// In a child process: refuses statx from now on with `refusal`, through a seccomp filter, and
+// then runs `work` (unless statx still answers).
+ChildResult WithoutStatx(int refusal, const std::string& path,
+                         const std::function<ChildResult()>& work) {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_statx, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K,
+                 SECCOMP_RET_ERRNO | (static_cast<unsigned>(refusal) & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        return kNotStarted;
+    struct statx info = {};
+    if (syscall(__NR_statx, AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS, &info) == 0 ||
+        errno != refusal)
+        return kStatxStillAnswers;
+    return work();
+}
+
+std::string RefusalName(const testing::TestParamInfo<int>& info) {
+    return info.param == ENOSYS ? "ENOSYS" : info.param == EPERM ? "EPERM" : "EINVAL";
+}
 
 TEST_P(FileHashWithoutStatx, StillGivesTheDigest) {
     const int refusal = GetParam();
@@ -417,30 +446,58 @@ TEST_P(FileHashWithoutStatx, StillGivesTheDigest) {
     ASSERT_EQ(chmod(dir.Path("").c_str(), 0755), 0) << std::strerror(errno);
     const auto bytes = RandomBytes((2u << 20) + 3);
     const std::string path = Write(dir.Path("file"), bytes);
-    const int result = RunAsNormalUser([&] {
-        sock_filter filter[] = {
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_statx, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K,
-                     SECCOMP_RET_ERRNO | (static_cast<unsigned>(refusal) & SECCOMP_RET_DATA)),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        };
-        const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
-            return kNotStarted;
-        struct statx info = {};
-        if (syscall(__NR_statx, AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS, &info) == 0 ||
-            errno != refusal)
-            return kStatxStillAnswers;
-        return DigestIs(path, bytes);
-    });
+    const int result = RunAsNormalUser(
+        [&] { return WithoutStatx(refusal, path, [&] { return DigestIs(path, bytes); }); });
     EXPECT_EQ(result, kAgrees) << "as the child wrote above";
 }
 
-INSTANTIATE_TEST_SUITE_P(Refusals, FileHashWithoutStatx, testing::Values(ENOSYS, EPERM),
+// EINVAL is the C library's stand-in's answer to AT_STATX_FORCE_SYNC on a kernel without statx.
+INSTANTIATE_TEST_SUITE_P(Refusals, FileHashWithoutStatx, testing::Values(ENOSYS, EPERM, EINVAL),
+                         RefusalName);
+
+// Without statx, a file system that keeps a copy of a file's attributes gives only that copy,
+// however it is asked: here the tests' FUSE file system, mounted read-only with a cache of a
+// minute (as `sshfs -o ro,attr_timeout=60` is). The file that is rewritten on the server during
+// the read would give the digest of old and new bytes, the one that grows the digest of its
+// start, and nothing tells the steady one from them: each is refused before it is read, with the
+// reason. The kernel's copy is taken at the open, in the child.
+class FileHashWithoutStatxOnACachingMount
+    : public testing::TestWithParam<std::tuple<const char*, int>> {};
+
+TEST_P(FileHashWithoutStatxOnACachingMount, RefusesToVouchForTheFile) {
+    const auto [name, refusal] = GetParam();
+    FuseMount fuse(FuseMode::ReadOnlyCachedLong);
+    if (!fuse.Mounted()) GTEST_SKIP() << fuse.Why();
+    const std::string path = fuse.Path(name);
+    std::atomic<std::uint64_t> read{0};
+    const int result = RunInChild([&] {
+        return WithoutStatx(refusal, path, [&] {
+            MSIFILEHASHINFO record = NewRecord();
+            FileHashProgress progress;
+            progress.report = [&read](std::uint64_t done, std::uint64_t) { read = done; };
+            const std::error_code digested = MsiGetFileHash(path.c_str(), 0, &record, &progress);
+            if (digested == Error(FileHashError::CannotSeeChanges)) {
+                if (read != 0) {
+                    std::fprintf(stderr, "%s: refused after %llu bytes read\n", path.c_str(),
+                                 static_cast<unsigned long long>(read.load()));
+                    return kDigestDiffers;
+                }
+                return kCannotSeeChanges;
+            }
+            std::fprintf(stderr, "%s: %s\n", path.c_str(),
+                         digested ? digested.message().c_str() : HexOf(record).c_str());
+            return digested ? kNoDigest : kDigestDiffers;
+        });
+    });
+    EXPECT_EQ(result, kCannotSeeChanges) << "as the child wrote above";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FileHashWithoutStatxOnACachingMount,
+                         testing::Combine(testing::Values("changing", "growing", "steady"),
+                                          testing::Values(ENOSYS, EPERM, EINVAL)),
                          [](const auto& info) {
-                             return std::string(info.param == ENOSYS ? "ENOSYS" : "EPERM");
+                             return std::string(std::get<0>(info.param)) + "_" +
+                                    RefusalName({std::get<1>(info.param), info.index});
                          });
 
 // File systems whose files are made up as they are read, as those of /sys are, mounted outside
@@ -454,6 +511,9 @@ struct PseudoFileSystem {
     // The first of these that this kernel has and lets be read (debugfs, locked down, lets only
     // its read-only files be read).
     std::vector<std::string> files;
+    // A file made in it first, if any (a message queue is made by creating its file), and
+    // removed at the end.
+    const char* made = nullptr;
 };
 
 class FileHashPseudoFileSystem : public testing::TestWithParam<PseudoFileSystem> {};
@@ -466,6 +526,14 @@ TEST_P(FileHashPseudoFileSystem, IsDigestedAsItReadsOutsideSys) {
             std::fprintf(stderr, "mount -t %s: %s\n", system.type, std::strerror(errno));
             return kCannotMount;
         }
+        if (system.made != nullptr) {
+            const int made = open(dir.Path(system.made).c_str(), O_RDWR | O_CREAT, 0600);
+            if (made < 0) {
+                std::fprintf(stderr, "cannot make %s: %s\n", system.made, std::strerror(errno));
+                return kNotThere;
+            }
+            close(made);
+        }
         std::string path;
         for (const std::string& file : system.files)
             if (std::ifstream(dir.Path(file)).get() != EOF) {
@@ -477,6 +545,7 @@ TEST_P(FileHashPseudoFileSystem, IsDigestedAsItReadsOutsideSys) {
         const std::error_code digested = MsiGetFileHash(path.c_str(), 0, &record);
         std::ifstream direct(path, std::ios::binary);
         const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(direct), {}};
+        if (system.made != nullptr) unlink(dir.Path(system.made).c_str());
         return Agrees(path, digested, record, bytes);
     });
     if (result == kCannotMount)
@@ -492,7 +561,9 @@ INSTANTIATE_TEST_SUITE_P(
                     PseudoFileSystem{"cgroup", "none,name=veritab-test", {"notify_on_release"}},
                     PseudoFileSystem{"tracefs", nullptr, {"README"}},
                     PseudoFileSystem{"debugfs", nullptr, {"fault_around_bytes", "sleep_time"}},
-                    PseudoFileSystem{"securityfs", nullptr, {"lsm"}}),
+                    PseudoFileSystem{"securityfs", nullptr, {"lsm"}},
+                    // A message queue's file says 80 bytes and reads its state, fewer.
+                    PseudoFileSystem{"mqueue", nullptr, {"veritab-test"}, "veritab-test"}),
     [](const auto& info) { return std::string(info.param.type); });
 
 }  // namespace

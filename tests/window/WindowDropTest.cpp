@@ -239,7 +239,9 @@ class WindowDropTest : public WindowFixture {
     }
 
     // Addresses of local files as file managers send them: with this machine's name as host,
-    // and with an escaped "/", which names no file: the drop reports it, naming it.
+    // and with an escaped "/", which names no file: the drop reports it, naming it. So is one
+    // that holds a NUL byte as it is (sent as raw bytes of the list), where the name would end
+    // and name another file.
     void aRealDragOfFileAddresses_data() {
         QTest::addColumn<QString>("address");  // {} is the folder of the test's files
         QTest::addColumn<bool>("digested");
@@ -247,6 +249,7 @@ class WindowDropTest : public WindowFixture {
             << QStringLiteral("file://%1{}/sent").arg(QSysInfo::machineHostName()) << true;
         QTest::newRow("no authority") << QStringLiteral("file:{}/sent") << true;
         QTest::newRow("an escaped slash") << QStringLiteral("file://{}/x%2F..%2Fsent") << false;
+        QTest::newRow("a raw NUL byte") << QStringLiteral("list:file://{}/sent%00.txt") << false;
     }
     void aRealDragOfFileAddresses() {
         QFETCH(QString, address);
@@ -265,7 +268,11 @@ class WindowDropTest : public WindowFixture {
         }
         QTRY_COMPARE(dialogs->MessageBoxes().size(), size_t{1});
         QVERIFY(servicePaths.empty());
-        QVERIFY2(dialogs->MessageBoxes()[0].text.contains(address),
+        // The entry as it came, a raw NUL byte shown as the sign for one.
+        QString named = address;
+        if (named.startsWith(QStringLiteral("list:")))
+            named = named.mid(5).replace(QStringLiteral("%00"), QStringLiteral("\u2400"));
+        QVERIFY2(dialogs->MessageBoxes()[0].text.contains(named),
                  qPrintable(dialogs->MessageBoxes()[0].text));
     }
 
