@@ -47,6 +47,11 @@ QString PlainTextAsHtml(const QString& text) {
            QStringLiteral("</p>");
 }
 
+// A file's name as Label1 shows it: the last part of its path.
+QString ShownFileName(const QByteArray& path) {
+    return QFileInfo(QFile::decodeName(path)).fileName();
+}
+
 }  // namespace
 
 QStringList DigestDecimalLines(const MD5Digest& digest) {
@@ -157,15 +162,16 @@ void TOstrelveritab::FormCreate() {
     DragAcceptFiles(this, true);
 }
 
-void TOstrelveritab::ShowDigest(const MD5Digest& digest) {
+void TOstrelveritab::ShowDigest(const MD5Digest& digest, const QString& what) {
     Memo1->setPlainText(DigestDecimalLines(digest).join(QLatin1Char('\n')));
     QString hex = QString::fromLatin1(MD5DigestToHex(digest));
     if (!CheckBox1->isChecked()) hex = AsciiLower(hex);
     Edit1->setText(hex);
     Edit1->setCursorPosition(0);
     Button4->setEnabled(true);
-    // The digest shows where the focus is not: a screen reader says it all the same.
-    AnnouncePolitely(this, QStringLiteral("MD5 digest ") + hex);
+    // The digest shows where the focus is not: a screen reader says it all the same, and what
+    // it is of, since a drop of several files brings several digests in a row.
+    AnnouncePolitely(this, QStringLiteral("MD5 digest of %1: %2").arg(what, hex));
 }
 
 // Compare is enabled exactly when a digest is shown.
@@ -188,12 +194,12 @@ void TOstrelveritab::Button5Click() {
     SetHint(QString());
     ClearDigest();
 
-    ShowDigest(DigestOfDocument(*Memo2->document()));
+    ShowDigest(DigestOfDocument(*Memo2->document()), QStringLiteral("the text"));
 }
 
 void TOstrelveritab::Button1Click() {
     if (!OpenDialog1.Execute()) return;
-    Label1->setText(QFileInfo(QFile::decodeName(OpenDialog1.FileName)).fileName());
+    Label1->setText(ShownFileName(OpenDialog1.FileName));
     Label1->adjustSize();
     const std::error_code result = HashFile(OpenDialog1.FileName);
     if (result && result != FileHashError::Cancelled) {
@@ -282,7 +288,7 @@ std::error_code TOstrelveritab::HashFile(QByteArray path) {
         return result;
     }
     SetHint(QFile::decodeName(path));
-    ShowDigest(ended->Digest());
+    ShowDigest(ended->Digest(), ShownFileName(path));
     return {};
 }
 

@@ -103,7 +103,8 @@ class TOstrelveritab : public QWidget {
     // Waits for the job while the window keeps painting but takes no input, with a progress
     // dialog when it lasts a while. Returns the job's result.
     std::error_code WaitForJob(FileHashJob& job);
-    void ShowDigest(const MD5Digest& digest);
+    // Shows `digest` and has screen readers say it as the digest of `what`.
+    void ShowDigest(const MD5Digest& digest, const QString& what);
     void ClearDigest();
     void SetHint(const QString& path);
 

@@ -392,23 +392,33 @@ class WindowDesktopTest : public WindowFixture {
         QCOMPARE(shown->edit1Right, shown->width - 54);
     }
 
-    // A screen reader hears each new digest once, however it came: Calculate, a file picked
-    // with Select File, a file dropped (as the drop target hands it over, or dragged for real
-    // from another program where an X server is to be had).
+    // A screen reader hears each new digest once, however it came (Calculate, a file picked
+    // with Select File, a file dropped as the drop target hands it over, or dragged for real
+    // from another program where an X server is to be had), and what it is the digest of: the
+    // text, or the file by the name the file-name label shows.
     void eachNewDigestIsAnnouncedOnce_data() {
         QTest::addColumn<QString>("way");
-        QTest::newRow("Calculate pressed") << QStringLiteral("calculate");
-        QTest::newRow("a file picked with Select File") << QStringLiteral("select");
-        QTest::newRow("a file dropped") << QStringLiteral("drop");
-        QTest::newRow("a file dragged from another program") << QStringLiteral("drag");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Calculate pressed") << QStringLiteral("calculate") << QString();
+        QTest::newRow("a file picked with Select File")
+            << QStringLiteral("select") << QStringLiteral("heard.txt");
+        QTest::newRow("a file dropped") << QStringLiteral("drop") << QStringLiteral("heard.txt");
+        QTest::newRow("a file dragged from another program")
+            << QStringLiteral("drag") << QStringLiteral("heard.txt");
+        // A name that holds what looks like a place for a text is said as it is.
+        QTest::newRow("a file whose name has a percent sign, picked")
+            << QStringLiteral("select") << QStringLiteral("50%2 off %1.txt");
+        QTest::newRow("a file of a name in Greek, dropped")
+            << QStringLiteral("drop") << QStringLiteral("\u03b1\u03c1\u03c7\u03b5\u03af\u03bf.txt");
     }
     void eachNewDigestIsAnnouncedOnce() {
         QFETCH(QString, way);
+        QFETCH(QString, name);
         if (way == QStringLiteral("drag"))
             if (const QString why = RealDrag::Unavailable(); !why.isEmpty()) QSKIP(qPrintable(why));
         if (!ScreenReaderEvents::Available()) QSKIP("this platform has no accessibility bridge");
         QTemporaryDir dir;
-        const QString path = WriteFile(dir, QStringLiteral("heard.txt"), "heard");
+        const QString path = name.isEmpty() ? QString() : WriteFile(dir, name, "heard");
         const ScreenReaderEvents events;
         std::unique_ptr<RealDrag> drag;
         if (way == QStringLiteral("calculate")) {
@@ -429,10 +439,36 @@ class WindowDesktopTest : public WindowFixture {
         QCOMPARE(window->Edit1->text(), way == QStringLiteral("calculate")
                                             ? ExpectedHex("Insert Text here ..")
                                             : ExpectedHex("heard"));
+        if (way == QStringLiteral("select")) QCOMPARE(window->Label1->text(), name);
         const auto& heard = ScreenReaderEvents::Announcements();
         QCOMPARE(heard.size(), size_t{1});
-        QCOMPARE(heard[0].text, QStringLiteral("MD5 digest ") + window->Edit1->text());
+        const QString what = name.isEmpty() ? QStringLiteral("the text") : name;
+        QCOMPARE(heard[0].text, QStringLiteral("MD5 digest of ") + what + QStringLiteral(": ") +
+                                    window->Edit1->text());
         QVERIFY(heard[0].polite);
+    }
+
+    // After a drop of several files, each digest is heard once, in the order of the drop, with
+    // the name of its file, so that a listener can tell them apart.
+    void eachFileOfADropIsAnnouncedByName() {
+        if (!ScreenReaderEvents::Available()) QSKIP("this platform has no accessibility bridge");
+        QTemporaryDir dir;
+        const QStringList names{QStringLiteral("first.iso"), QStringLiteral("second.iso"),
+                                QStringLiteral("third.iso")};
+        std::vector<QByteArray> paths;
+        QStringList expected;
+        for (const QString& name : names) {
+            paths.push_back(QFile::encodeName(WriteFile(dir, name, name.toUtf8())));
+            expected << QStringLiteral("MD5 digest of %1: %2").arg(name, ExpectedHex(name.toUtf8()));
+        }
+        const ScreenReaderEvents events;
+        Drop(paths);
+        QTRY_VERIFY(!window->Busy());
+        QTRY_COMPARE(ScreenReaderEvents::Announcements().size(), size_t{3});
+        QStringList heard;
+        for (const auto& announcement : ScreenReaderEvents::Announcements())
+            heard << announcement.text;
+        QCOMPARE(heard, expected);
     }
 
     // Screen readers report the main window as a frame, by its title, not as a filler.
