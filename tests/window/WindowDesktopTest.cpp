@@ -459,7 +459,8 @@ class WindowDesktopTest : public WindowFixture {
         QStringList expected;
         for (const QString& name : names) {
             paths.push_back(QFile::encodeName(WriteFile(dir, name, name.toUtf8())));
-            expected << QStringLiteral("MD5 digest of %1: %2").arg(name, ExpectedHex(name.toUtf8()));
+            expected
+                << QStringLiteral("MD5 digest of %1: %2").arg(name, ExpectedHex(name.toUtf8()));
         }
         const ScreenReaderEvents events;
         Drop(paths);
