@@ -5,6 +5,7 @@
 #include <QAccessibleWidget>
 #include <QEvent>
 
+#include "AccessibleFactory.h"
 #include "Contrast.h"
 #include "WindowFace.h"
 
@@ -38,20 +39,10 @@ QColor LinkColour(QRgb own, const QColor& palettes, const QColor& background) {
     return ReadableAgainst(palettes, background);
 }
 
-QAccessibleInterface* LinkLabelAccessibleFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("TLinkLabel"))
-        return new LinkLabelAccessible(static_cast<TLinkLabel*>(object));
-    return nullptr;
-}
-
 }  // namespace
 
 TLinkLabel::TLinkLabel(QWidget* parent) : QLabel(parent) {
-    static const bool installed = [] {
-        QAccessible::installFactory(LinkLabelAccessibleFactory);
-        return true;
-    }();
-    (void)installed;
+    InstallAccessibleFactory<TLinkLabel, LinkLabelAccessible>();
     ShowColour();
 }
 

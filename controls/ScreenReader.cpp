@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QWidget>
 
+#include "AccessibleFactory.h"
+
 namespace {
 
 QSet<QString>& WindowClasses() {
@@ -42,14 +44,6 @@ class NotificationAccessible : public QAccessibleWidget {
     }
 };
 
-// A class of no meta-object of its own is asked for as a QWidget.
-QAccessibleInterface* NotificationFactory(const QString& className, QObject* object) {
-    if (className != QLatin1String("QWidget")) return nullptr;
-    if (auto* notification = dynamic_cast<Notification*>(object))
-        return new NotificationAccessible(notification);
-    return nullptr;
-}
-
 #endif
 
 }  // namespace
@@ -65,11 +59,7 @@ void AnnouncePolitely(QWidget* window, const QString& text) {
     announcement.setPoliteness(QAccessible::AnnouncementPoliteness::Polite);
     QAccessible::updateAccessibility(&announcement);
 #else
-    static const bool installed = [] {
-        QAccessible::installFactory(NotificationFactory);
-        return true;
-    }();
-    (void)installed;
+    InstallAccessibleFactory<Notification, NotificationAccessible>();
     Notification* notification = nullptr;
     for (QObject* child : window->children())
         if ((notification = dynamic_cast<Notification*>(child)) != nullptr) break;

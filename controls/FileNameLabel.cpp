@@ -4,6 +4,8 @@
 
 #include <QAccessibleWidget>
 
+#include "AccessibleFactory.h"
+
 namespace {
 
 class FileNameLabelAccessible : public QAccessibleWidget {
@@ -19,18 +21,8 @@ class FileNameLabelAccessible : public QAccessibleWidget {
     }
 };
 
-QAccessibleInterface* FileNameLabelFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("TFileNameLabel"))
-        return new FileNameLabelAccessible(static_cast<TFileNameLabel*>(object));
-    return nullptr;
-}
-
 }  // namespace
 
 TFileNameLabel::TFileNameLabel(QWidget* parent) : QLabel(parent) {
-    static const bool installed = [] {
-        QAccessible::installFactory(FileNameLabelFactory);
-        return true;
-    }();
-    (void)installed;
+    InstallAccessibleFactory<TFileNameLabel, FileNameLabelAccessible>();
 }
