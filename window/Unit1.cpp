@@ -16,6 +16,7 @@
 
 #include "Application.h"
 #include "CaptionRoom.h"
+#include "DesktopFont.h"
 #include "FileFailures.h"
 #include "FileHashJob.h"
 #include "InputBlock.h"
@@ -30,6 +31,8 @@
 
 namespace {
 
+// The layout's font: Tahoma, 11 pixels high.
+constexpr int kFontPixels = 11;
 constexpr int kEdit1RightMargin = 54;
 // Pixels left between CAPS and the window's edge.
 constexpr int kCaptionSpare = 2;
@@ -67,12 +70,18 @@ TOstrelveritab::TOstrelveritab(Dialogs& dialogs, FileHashService hashService, QW
       dialogs_(dialogs),
       hashService_(std::move(hashService)) {
     ReportAsWindow(*this);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
+    QFont layoutFont(QStringLiteral("Tahoma"));
+    layoutFont.setStyleHint(QFont::SansSerif);
+    // A desktop font larger than the usual enlarges the window's as much, and the layout grows
+    // with the font's text height; at the usual sizes the layout file's numbers hold as they are.
+    const QFont font =
+        EnlargedFont(layoutFont, kFontPixels, DesktopFontEnlargement(QApplication::font()));
+    const double growth = LayoutGrowth(font, kFontPixels);
     setFont(font);
     Ui::TOstrelveritab controls;
     controls.setupUi(this);
+    GrowLayout(*this, growth);
+    edit1RightMargin_ = Grown(kEdit1RightMargin, growth);
     Memo1 = controls.Memo1;
     Button1 = controls.Button1;
     Edit1 = controls.Edit1;
@@ -89,7 +98,8 @@ TOstrelveritab::TOstrelveritab(Dialogs& dialogs, FileHashService hashService, QW
     // The frame cannot be dragged to another size: the layout file's size is the only one,
     // unless the font in Tahoma's place would cut CAPS at the right edge. The window then
     // widens by what it lacks, and no control moves.
-    setFixedSize(std::max(width(), WidthShowingCaption(*CheckBox1, kCaptionSpare)), height());
+    setFixedSize(std::max(width(), WidthShowingCaption(*CheckBox1, Grown(kCaptionSpare, growth))),
+                 height());
 
     // The digest boxes have the window's colour, like the window face behind them.
     PaintInWindowFace(Memo1);
@@ -349,7 +359,7 @@ void TOstrelveritab::closeEvent(QCloseEvent* event) {
 
 void TOstrelveritab::resizeEvent(QResizeEvent* event) {
     // Only Edit1 follows the window's width, keeping its right margin.
-    Edit1->setGeometry(Edit1->x(), Edit1->y(), width() - kEdit1RightMargin - Edit1->x(),
+    Edit1->setGeometry(Edit1->x(), Edit1->y(), width() - edit1RightMargin_ - Edit1->x(),
                        Edit1->height());
     QWidget::resizeEvent(event);
 }

@@ -113,4 +113,5 @@ class TOstrelveritab : public QWidget {
     QString hint_;
     HandlerTurns turns_;
     std::unique_ptr<FileHashJob> job_;  // the file being digested, if any
+    int edit1RightMargin_ = 0;          // Edit1's right margin, grown with a larger font
 };
