@@ -10,12 +10,12 @@ RUN_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-dejavu-core)
 # icon that the real program hands the X server. fonts-noto-core and fonts-liberation: fonts that
 # take Tahoma's place on Debian desktops, in which the window tests show every caption whole.
 # qt6-base-private-dev: the window tests turn accessibility on as a screen reader does, through
-# Qt's platform bridge.
+# Qt's platform bridge. qt6ct: the window tests set the desktop's font as a user does with it.
 TEST_PACKAGES=(git libgtest-dev libssl-dev libxcb1-dev xvfb xauth xdotool x11-utils clang
                libclang-rt-dev clang-format desktop-file-utils appstream openssl coreutils reuse
                lintian man-db dpkg-dev qt6-gtk-platformtheme libfuse3-dev fuse3 pkgconf
                sway wtype grim qt6-wayland libwayland-dev fonts-noto-core fonts-liberation
-               qt6-base-private-dev)
+               qt6-base-private-dev qt6ct)
 # KDE's Breeze style for Qt 6, which the window tests try too: Debian 13 has it, Debian 12's
 # kde-style-breeze is for Qt 5 only.
 if ! grep -qs '^VERSION_CODENAME=bookworm$' /etc/os-release; then

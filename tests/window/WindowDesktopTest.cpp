@@ -9,10 +9,13 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
+#include <QLabel>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QStyle>
 #include <QStyleFactory>
@@ -21,6 +24,7 @@
 #include <QTextStream>
 #include <cmath>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -99,14 +103,24 @@ enum class LinkSource {
 // makes the window, grabs it as painted and reports what it sees (see ReportCaption). Scale
 // factors, styles and fonts are settled when a program starts, so each case is a program.
 struct Shown {
-    QString family;      // the font that took Tahoma's place
-    QString style;       // the widget style in use
-    double scale = 0;    // device pixels per pixel
-    int width = 0;       // the window's width in pixels
-    int pixels = 0;      // ... and in device pixels, as grabbed
-    int inkRight = -1;   // the rightmost device pixel column that CAPS's caption paints
-    QRect checkBox;      // CheckBox1's place
-    int edit1Right = 0;  // where Edit1 ends
+    QString family;            // the font that took Tahoma's place
+    QString style;             // the widget style in use
+    double scale = 0;          // device pixels per pixel
+    int width = 0;             // the window's width in pixels
+    int pixels = 0;            // ... and in device pixels, as grabbed
+    int inkRight = -1;         // the rightmost device pixel column that CAPS's caption paints
+    QRect checkBox;            // CheckBox1's place
+    int edit1Right = 0;        // where Edit1 ends
+    int height = 0;            // the window's height in pixels
+    double desktopPoints = 0;  // the desktop's font as the program got it
+    int fontPixels = 0;        // the window's font
+    int textHeight = 0;        // ... its text height
+    int usualTextHeight = 0;   // ... and that of its family at the layout's 11 pixels
+    struct Control {
+        QRect place;
+        int caption = -1;  // the width its caption needs, where it has one
+    };
+    std::map<QString, Control> controls;  // every control, by its name
 };
 
 constexpr char kReportCaption[] = "VERITAB_REPORT_CAPTION";
@@ -139,6 +153,22 @@ int ReportCaption() {
                         << scale << ' ' << window.width() << ' ' << image.width() << ' ' << inkRight
                         << ' ' << box.x() << ' ' << box.y() << ' ' << box.width() << ' '
                         << box.height() << ' ' << window.Edit1->geometry().right() + 1 << '\n';
+    QFont usual = window.font();
+    usual.setPixelSize(11);
+    QTextStream(stdout) << window.height() << ' ' << QApplication::font().pointSizeF() << ' '
+                        << window.font().pixelSize() << ' ' << QFontMetrics(window.font()).height()
+                        << ' ' << QFontMetrics(usual).height() << '\n';
+    for (QWidget* control : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control->objectName().isEmpty() || control->isHidden()) continue;
+        const QRect place = control->geometry();
+        int caption = -1;
+        if (auto* button = qobject_cast<QAbstractButton*>(control))
+            caption = QFontMetrics(button->font()).horizontalAdvance(button->text());
+        else if (auto* label = qobject_cast<QLabel*>(control))
+            caption = QFontMetrics(label->font()).horizontalAdvance(label->text());
+        QTextStream(stdout) << control->objectName() << ' ' << place.x() << ' ' << place.y() << ' '
+                            << place.width() << ' ' << place.height() << ' ' << caption << '\n';
+    }
     return 0;
 }
 
@@ -160,6 +190,12 @@ std::optional<Shown> ShowWindow(const QProcessEnvironment& environment) {
     out >> shown.scale >> shown.width >> shown.pixels >> shown.inkRight >> x >> y >> w >> h >>
         shown.edit1Right;
     shown.checkBox = QRect(x, y, w, h);
+    out >> shown.height >> shown.desktopPoints >> shown.fontPixels >> shown.textHeight >>
+        shown.usualTextHeight;
+    QString name;
+    int caption = -1;
+    while (out >> name >> x >> y >> w >> h >> caption, out.status() == QTextStream::Ok)
+        shown.controls[name] = {QRect(x, y, w, h), caption};
     return shown;
 }
 
@@ -390,6 +426,120 @@ class WindowDesktopTest : public WindowFixture {
         if (shown->width > 303) QVERIFY2(spare <= needed + 2 * shown->scale, qPrintable(what));
         QCOMPARE(shown->checkBox, QRect(256, 176, 97, 17));
         QCOMPARE(shown->edit1Right, shown->width - 54);
+    }
+
+    // The desktop's font as a user sets it in qt6ct: at the usual sizes the window is the layout
+    // file's; larger, the window's font grows as much and the layout with its text height, every
+    // control in its grown place with its caption whole, and CAPS whole.
+    void theWindowFollowsALargerDesktopFont_data() {
+        QTest::addColumn<double>("points");
+        QTest::newRow("the usual 10 pt") << 10.0;
+        QTest::newRow("the usual 11 pt") << 11.0;
+        QTest::newRow("13 pt") << 13.0;
+        QTest::newRow("15 pt") << 15.0;
+        QTest::newRow("20 pt") << 20.0;
+    }
+    void theWindowFollowsALargerDesktopFont() {
+        QFETCH(double, points);
+        const QString plugins = QLibraryInfo::path(QLibraryInfo::PluginsPath);
+        if (!QFile::exists(plugins + QStringLiteral("/platformthemes/libqt6ct.so")))
+            QSKIP("qt6ct is not installed: tools/setup.sh installs it");
+        QTemporaryDir config;
+        QVERIFY(QDir(config.path()).mkpath(QStringLiteral("qt6ct")));
+        QFile settings(config.filePath(QStringLiteral("qt6ct/qt6ct.conf")));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write(QStringLiteral("[Appearance]\nstyle=Fusion\n[Fonts]\n"
+                                      "general=\"DejaVu Sans,%1,-1,5,50,0,0,0,0,0\"\n"
+                                      "fixed=\"DejaVu Sans Mono,%1,-1,5,50,0,0,0,0,0\"\n")
+                           .arg(points)
+                           .toUtf8());
+        settings.close();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORMTHEME"), QStringLiteral("qt6ct"));
+        environment.remove(QStringLiteral("QT_STYLE_OVERRIDE"));
+        environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
+        const std::optional<Shown> shown = ShowWindow(environment);
+        QVERIFY(shown);
+        QCOMPARE(shown->desktopPoints, points);  // qt6ct gave the program the desktop's font
+        QCOMPARE(shown->scale, 1.0);
+
+        const bool larger = points > 11;
+        QCOMPARE(shown->fontPixels, larger ? static_cast<int>(std::lround(points)) : 11);
+        const double growth =
+            larger ? static_cast<double>(shown->textHeight) / shown->usualTextHeight : 1.0;
+        QVERIFY2(!larger || growth > 1, "a larger font must grow the layout");
+        auto grown = [growth](int pixels) {
+            return static_cast<int>(std::lround(pixels * growth));
+        };
+        const QString what = QStringLiteral(
+                                 "%1 pt: font %2 px, text height %3 (%4 at 11 px), "
+                                 "window %5 x %6, growth %7")
+                                 .arg(points)
+                                 .arg(shown->fontPixels)
+                                 .arg(shown->textHeight)
+                                 .arg(shown->usualTextHeight)
+                                 .arg(shown->width)
+                                 .arg(shown->height)
+                                 .arg(growth);
+        qInfo("%s", qPrintable(what));
+
+        // The layout file's places; the labels size themselves to their captions.
+        struct Place {
+            const char* name;
+            QRect rect;
+            bool sizesItself;
+        };
+        const Place layout[] = {
+            {"Label1", {128, 8, 12, 13}, true},       {"Label2", {8, 200, 123, 13}, true},
+            {"Memo1", {8, 88, 113, 73}, false},       {"Button1", {136, 88, 75, 25}, false},
+            {"Edit1", {0, 176, 249, 21}, false},      {"Button2", {136, 136, 75, 25}, false},
+            {"Button3", {216, 136, 75, 25}, false},   {"Button4", {216, 88, 75, 25}, false},
+            {"Memo2", {8, 0, 193, 81}, false},        {"Button5", {216, 40, 75, 25}, false},
+            {"CheckBox1", {256, 176, 97, 17}, false},
+        };
+        QCOMPARE(shown->controls.size(), std::size(layout));
+        QCOMPARE(shown->height, grown(224));
+        QVERIFY2(shown->width >= grown(303), qPrintable(what));
+        const QRect client(0, 0, shown->width, shown->height);
+        for (const Place& place : layout) {
+            const QString name = QString::fromLatin1(place.name);
+            QVERIFY2(shown->controls.count(name) == 1, place.name);
+            const Shown::Control& control = shown->controls.at(name);
+            const QRect& rect = control.place;
+            const QString where = QStringLiteral("%1 at %2,%3 %4 x %5; %6")
+                                      .arg(name)
+                                      .arg(rect.x())
+                                      .arg(rect.y())
+                                      .arg(rect.width())
+                                      .arg(rect.height())
+                                      .arg(what);
+            QVERIFY2(rect.topLeft() == QPoint(grown(place.rect.x()), grown(place.rect.y())),
+                     qPrintable(where));
+            if (name == QStringLiteral("Edit1"))
+                QVERIFY2(rect.width() == shown->width - grown(54) - rect.x(), qPrintable(where));
+            else if (!place.sizesItself)
+                QVERIFY2(rect.width() == grown(place.rect.width()), qPrintable(where));
+            if (!place.sizesItself)
+                QVERIFY2(rect.height() == grown(place.rect.height()), qPrintable(where));
+            // Inside the window: only CAPS's box reaches past its right edge, as drawn.
+            if (name == QStringLiteral("CheckBox1"))
+                QVERIFY2(rect.bottom() <= client.bottom(), qPrintable(where));
+            else
+                QVERIFY2(client.contains(rect), qPrintable(where));
+            // A button's caption fits inside it with room for its frame.
+            if (name.startsWith(QStringLiteral("Button")))
+                QVERIFY2(control.caption + 8 <= rect.width(), qPrintable(where));
+            if (place.sizesItself && control.caption > 0)
+                QVERIFY2(rect.width() >= control.caption, qPrintable(where));
+        }
+        // CAPS whole, with room before the window's edge.
+        const int spare = shown->pixels - 1 - shown->inkRight;
+        QVERIFY2(shown->inkRight > grown(256), qPrintable(what));
+        QVERIFY2(spare >= 2, qPrintable(QStringLiteral("CAPS ends at %1 of %2; %3")
+                                            .arg(shown->inkRight)
+                                            .arg(shown->pixels)
+                                            .arg(what)));
     }
 
     // A screen reader hears each new digest once, however it came (Calculate, a file picked
