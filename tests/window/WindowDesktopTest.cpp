@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <map>
@@ -47,6 +48,15 @@ QPalette DesktopPalette(QRgb window, QRgb text, QRgb link, QRgb visited) {
     palette.setColor(QPalette::Link, QColor::fromRgb(link));
     palette.setColor(QPalette::LinkVisited, QColor::fromRgb(visited));
     return palette;
+}
+
+QPalette NamedPalette(const QByteArray& name) {
+    if (name == "breeze-dark") return DesktopPalette(0x202326, 0xfcfcfc, 0x1d99f3, 0x9b59b6);
+    if (name == "high-contrast-black")
+        return DesktopPalette(0x000000, 0xffffff, 0xffff00, 0x00ff00);
+    if (name == "high-contrast-white")
+        return DesktopPalette(0xffffff, 0x000000, 0x00009f, 0x800080);
+    qFatal("no palette of that name");
 }
 
 // Sets the application's palette, as a desktop's theme does, and puts back the one before.
@@ -121,12 +131,55 @@ struct Shown {
         int caption = -1;  // the width its caption needs, where it has one
     };
     std::map<QString, Control> controls;  // every control, by its name
+    // The digest boxes' frames: the least contrast of a side's edge against the window's face,
+    // and whether the inside of each box shows the face colour.
+    double edit1Frame = 0, memo1Frame = 0;
+    bool facesKept = false;
 };
 
 constexpr char kReportCaption[] = "VERITAB_REPORT_CAPTION";
 
+constexpr char kReportPalette[] = "VERITAB_REPORT_PALETTE";
+
+// The palettes a test can ask the child to take, as a desktop's colour scheme gives them.
+QPalette NamedPalette(const QByteArray& name);
+
+// The contrast of `box`'s frame against `face` in `image`: for each side, the better of its two
+// outermost lines, each by the median contrast along its middle part; the least of the sides.
+double FrameContrast(const QImage& image, const QRect& box, const QColor& face) {
+    const double scale = image.devicePixelRatio();
+    const QRect pixels(static_cast<int>(box.x() * scale), static_cast<int>(box.y() * scale),
+                       static_cast<int>(box.width() * scale),
+                       static_cast<int>(box.height() * scale));
+    auto lineContrast = [&](QPoint from, QPoint step, int length) {
+        std::vector<double> contrasts;
+        for (int i = length / 10; i < length - length / 10; ++i) {
+            const QPoint at = from + step * i;
+            if (image.rect().contains(at))
+                contrasts.push_back(ContrastRatio(image.pixelColor(at), face));
+        }
+        if (contrasts.empty()) return 1.0;
+        std::nth_element(contrasts.begin(), contrasts.begin() + contrasts.size() / 2,
+                         contrasts.end());
+        return contrasts[contrasts.size() / 2];
+    };
+    const int w = pixels.width(), h = pixels.height();
+    auto side = [&](QPoint outer, QPoint in, QPoint step, int length) {
+        return std::max(lineContrast(outer, step, length), lineContrast(outer + in, step, length));
+    };
+    const double least = std::min(
+        {side(pixels.topLeft(), {0, 1}, {1, 0}, w), side(pixels.bottomLeft(), {0, -1}, {1, 0}, w),
+         side(pixels.topLeft(), {1, 0}, {0, 1}, h), side(pixels.topRight(), {-1, 0}, {0, 1}, h)});
+    return least;
+}
+
 // Run in the child: the window's check box caption, measured in the grabbed window.
 int ReportCaption() {
+    if (qEnvironmentVariableIsSet(kReportPalette)) {
+        QPalette palette = NamedPalette(qgetenv(kReportPalette));
+        palette.setResolveMask(~QPalette::ResolveMask{0});
+        QApplication::setPalette(palette);
+    }
     ScriptedDialogs dialogs;
     TOstrelveritab window(dialogs);
     window.show();
@@ -169,6 +222,17 @@ int ReportCaption() {
         QTextStream(stdout) << control->objectName() << ' ' << place.x() << ' ' << place.y() << ' '
                             << place.width() << ' ' << place.height() << ' ' << caption << '\n';
     }
+    // Inside each box, near its lower right corner, where no digit reaches.
+    auto inside = [&](const QWidget* box) {
+        const QPoint at = (box->geometry().bottomRight() - QPoint(3, 3)) * scale;
+        return image.pixelColor(at) == face;
+    };
+    const bool facesKept = window.Edit1->palette().color(QPalette::Base) == face &&
+                           window.Memo1->palette().color(QPalette::Base) == face &&
+                           inside(window.Edit1) && inside(window.Memo1);
+    QTextStream(stdout) << "frames " << FrameContrast(image, window.Edit1->geometry(), face) << ' '
+                        << FrameContrast(image, window.Memo1->geometry(), face) << ' '
+                        << int{facesKept} << '\n';
     return 0;
 }
 
@@ -194,8 +258,13 @@ std::optional<Shown> ShowWindow(const QProcessEnvironment& environment) {
         shown.usualTextHeight;
     QString name;
     int caption = -1;
-    while (out >> name >> x >> y >> w >> h >> caption, out.status() == QTextStream::Ok)
+    while (out >> name, name != QStringLiteral("frames") && out.status() == QTextStream::Ok) {
+        out >> x >> y >> w >> h >> caption;
         shown.controls[name] = {QRect(x, y, w, h), caption};
+    }
+    int facesKept = 0;
+    out >> shown.edit1Frame >> shown.memo1Frame >> facesKept;
+    shown.facesKept = facesKept == 1;
     return shown;
 }
 
@@ -540,6 +609,57 @@ class WindowDesktopTest : public WindowFixture {
                                             .arg(shown->inkRight)
                                             .arg(shown->pixels)
                                             .arg(what)));
+    }
+
+    // The digest boxes keep the window's face colour and a frame that shows against it, in
+    // every style and scheme, as grabbed from the window a program shows.
+    void theDigestBoxesShowTheirFrameInEveryStyle_data() {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<QString>("palette");   // a scheme's palette, or the style's own
+        QTest::addColumn<QString>("gtkTheme");  // a GTK theme, through Qt's GTK platform theme
+        QTest::newRow("Fusion") << "Fusion" << QString() << QString();
+        QTest::newRow("Fusion, high contrast black") << "Fusion"
+                                                     << "high-contrast-black" << QString();
+        QTest::newRow("Fusion, high contrast white") << "Fusion"
+                                                     << "high-contrast-white" << QString();
+        QTest::newRow("Breeze") << "Breeze" << QString() << QString();
+        QTest::newRow("Breeze Dark") << "Breeze"
+                                     << "breeze-dark" << QString();
+        QTest::newRow("Breeze, high contrast black") << "Breeze"
+                                                     << "high-contrast-black" << QString();
+        QTest::newRow("GTK's dark theme") << "Fusion" << QString() << "Adwaita:dark";
+        QTest::newRow("GTK's high contrast theme") << "Fusion" << QString() << "HighContrast";
+    }
+    void theDigestBoxesShowTheirFrameInEveryStyle() {
+        QFETCH(QString, style);
+        QFETCH(QString, palette);
+        QFETCH(QString, gtkTheme);
+        if (!QStyleFactory::keys().contains(style, Qt::CaseInsensitive))
+            QSKIP("this style is not installed for Qt 6 here (Debian 12 has no Breeze for it)");
+        const QString plugins = QLibraryInfo::path(QLibraryInfo::PluginsPath);
+        if (!gtkTheme.isEmpty() &&
+            !QFile::exists(plugins + QStringLiteral("/platformthemes/libqgtk3.so")))
+            QSKIP("Qt's GTK platform theme is not installed: tools/setup.sh installs it");
+        if (!gtkTheme.isEmpty() && QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("GTK's themes need a display: the run under an X server has them");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_STYLE_OVERRIDE"), style);
+        environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
+        if (!palette.isEmpty()) environment.insert(QString::fromLatin1(kReportPalette), palette);
+        if (!gtkTheme.isEmpty()) {
+            environment.insert(QStringLiteral("QT_QPA_PLATFORMTHEME"), QStringLiteral("gtk3"));
+            environment.insert(QStringLiteral("GTK_THEME"), gtkTheme);
+        }
+        const std::optional<Shown> shown = ShowWindow(environment);
+        QVERIFY(shown);
+        QCOMPARE(shown->style.toLower(), style.toLower());
+        const QString what = QStringLiteral("Edit1's frame %1 to 1, Memo1's %2 to 1")
+                                 .arg(shown->edit1Frame, 0, 'f', 2)
+                                 .arg(shown->memo1Frame, 0, 'f', 2);
+        qInfo("%s", qPrintable(what));
+        QVERIFY2(shown->facesKept, "the boxes must show the window's face colour");
+        QVERIFY2(shown->edit1Frame >= 3, qPrintable(what));
+        QVERIFY2(shown->memo1Frame >= 3, qPrintable(what));
     }
 
     // A screen reader hears each new digest once, however it came (Calculate, a file picked
