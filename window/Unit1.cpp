@@ -25,6 +25,7 @@
 #include "ScreenReader.h"
 #include "Strings.h"
 #include "TextDigest.h"
+#include "UnselectedOnFocus.h"
 #include "VersionInfo.h"
 #include "WindowFace.h"
 #include "ui_Unit1.h"
@@ -104,6 +105,8 @@ TOstrelveritab::TOstrelveritab(Dialogs& dialogs, FileHashService hashService, QW
     // The digest boxes have the window's colour, like the window face behind them.
     PaintInWindowFace(Memo1);
     PaintInWindowFace(Edit1);
+    // Tab onto the digest shows it and reads it once, with nothing selected.
+    LeaveUnselectedOnFocus(Edit1);
     QFont linkFont = font;
     linkFont.setUnderline(true);
     Label2->setFont(linkFont);
