@@ -11,11 +11,13 @@ RUN_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-dejavu-core)
 # take Tahoma's place on Debian desktops, in which the window tests show every caption whole.
 # qt6-base-private-dev: the window tests turn accessibility on as a screen reader does, through
 # Qt's platform bridge. qt6ct: the window tests set the desktop's font as a user does with it.
+# dbus, at-spi2-core and openbox: what a screen reader hears is recorded through the real AT-SPI
+# bus, on a desktop with a window manager that activates windows.
 TEST_PACKAGES=(git libgtest-dev libssl-dev libxcb1-dev xvfb xauth xdotool x11-utils clang
                libclang-rt-dev clang-format desktop-file-utils appstream openssl coreutils reuse
                lintian man-db dpkg-dev qt6-gtk-platformtheme libfuse3-dev fuse3 pkgconf
                sway wtype grim qt6-wayland libwayland-dev fonts-noto-core fonts-liberation
-               qt6-base-private-dev qt6ct)
+               qt6-base-private-dev qt6ct dbus at-spi2-core openbox)
 # KDE's Breeze style for Qt 6, which the window tests try too: Debian 13 has it, Debian 12's
 # kde-style-breeze is for Qt 5 only.
 if ! grep -qs '^VERSION_CODENAME=bookworm$' /etc/os-release; then
