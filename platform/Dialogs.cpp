@@ -3,8 +3,6 @@
 // Qt's own dialogs behind the Dialogs interface.
 #include "Dialogs.h"
 
-#include <sys/stat.h>
-
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -18,7 +16,6 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
-#include <cerrno>
 
 #include "Shell.h"
 
@@ -34,24 +31,8 @@ bool TOpenDialog::Execute() {
             owner_->windowTitle(), MB_ICONERROR);
         return false;
     }
-    // GTK's chooser lists a name that is not valid UTF-8 but hands it back changed. A drop from
-    // a file manager that keeps the bytes works.
-    if (NameLostItsBytes(*path)) {
-        dialogs_.MessageBox(owner_,
-                            QStringLiteral("The open dialog could not pass on the name of \"%1\": "
-                                           "a name that is not valid UTF-8 reaches the program "
-                                           "changed. Drop the file onto the window instead.")
-                                .arg(QFile::decodeName(*path)),
-                            owner_->windowTitle(), MB_ICONERROR);
-        return false;
-    }
     FileName = *path;
     return true;
-}
-
-bool NameLostItsBytes(const QByteArray& path) {
-    struct stat info = {};
-    return path.contains("\xEF\xBF\xBD") && ::stat(path.constData(), &info) != 0 && errno == ENOENT;
 }
 
 void QtDialogs::MessageBox(QWidget* owner, const QString& text, const QString& caption,

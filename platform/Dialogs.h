@@ -45,11 +45,6 @@ class QtDialogs : public Dialogs {
     bool OpenFile(QWidget* owner, QUrl& file) override;
 };
 
-// Whether `path` holds U+FFFD where no file is: the mark of a name that was not valid UTF-8 and
-// that a program (GTK's file chooser, some file managers) passed on with U+FFFD in place of the
-// bytes it could not read, so that it leads nowhere.
-bool NameLostItsBytes(const QByteArray& path);
-
 // File types and icons for the open dialog, told by the file's name alone. Qt's own provider
 // reads the start of a file to tell its type, and a read of some files blocks for good (as root,
 // /proc/kmsg waits for the kernel's next message), which must not freeze the dialog.

@@ -6,9 +6,10 @@
 
 namespace {
 
-// A name that is not valid UTF-8 can reach the program with U+FFFD in place of the bytes that a
-// program passed on as text (some file managers do), so that it leads nowhere. Told from the
-// service's own answer: no look at the file system here, which may hang.
+// A name that is not valid UTF-8 can reach the program with U+FFFD in place of the bytes that
+// another program passed on as text (GTK's open dialog and some file managers do), so that it
+// leads nowhere. Told from the service's own answer: no look at the file system on the window's
+// thread, where it may hang.
 bool NameLostItsBytes(const QByteArray& path, std::error_code why) {
     return why == std::errc::no_such_file_or_directory && path.contains("\xEF\xBF\xBD");
 }
@@ -19,9 +20,10 @@ void FileFailures::Add(const QByteArray& path, std::error_code why) {
     QString reason = QString::fromLocal8Bit(why.message()) + QLatin1Char('.');
     if (NameLostItsBytes(path, why))
         reason += QStringLiteral(
-            " The program that sent the file may have changed its name: a name that is not valid "
-            "UTF-8 can reach the program with U+FFFD in place of the bytes that were not passed "
-            "on. Drop the file from another file manager, one that keeps them.");
+            " The open dialog or the file manager that passed on the file's name may have changed "
+            "it: a name that is not valid UTF-8 can reach this program with U+FFFD in place of "
+            "the bytes that were not passed on. Drop the file from another file manager, one "
+            "that keeps them.");
     failures_.push_back({QStringLiteral("the file \"%1\"").arg(QFile::decodeName(path)), reason});
 }
 

@@ -3,7 +3,6 @@
 #include "Unit1.h"
 
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -19,14 +18,13 @@
 #include "DesktopFont.h"
 #include "FileFailures.h"
 #include "FileHashJob.h"
-#include "InputBlock.h"
 #include "PressGuard.h"
-#include "ProgressDialog.h"
 #include "ScreenReader.h"
 #include "Strings.h"
 #include "TextDigest.h"
 #include "UnselectedOnFocus.h"
 #include "VersionInfo.h"
+#include "WaitForFile.h"
 #include "WindowFace.h"
 #include "ui_Unit1.h"
 
@@ -37,8 +35,6 @@ constexpr int kFontPixels = 11;
 constexpr int kEdit1RightMargin = 54;
 // Pixels left between CAPS and the window's edge.
 constexpr int kCaptionSpare = 2;
-constexpr int kProgressDelayMs = 500;
-constexpr int kProgressUpdateMs = 100;
 
 QString ProductName() {
     return QString::fromUtf8(VersionInfo::ProductName);
@@ -292,7 +288,7 @@ void TOstrelveritab::WMDropFiles(const DroppedFiles& files) {
 std::error_code TOstrelveritab::HashFile(QByteArray path) {
     if (!turns_.StartFile()) return FileHashError::Cancelled;  // the window closes
     job_ = std::make_unique<FileHashJob>(hashService_, path);
-    const std::error_code result = WaitForJob(*job_);
+    const std::error_code result = WaitForFile(*this, *job_);
     const std::unique_ptr<FileHashJob> ended = std::move(job_);
     turns_.FileEnded();
     if (result) {
@@ -309,37 +305,6 @@ void TOstrelveritab::ReportFailures(const FileFailures& failures, qsizetype file
     if (failures.empty() || !turns_.MayReport()) return;
     dialogs_.MessageBox(this, failures.Text(files), ProductName(), MB_ICONERROR,
                         failures.Details());
-}
-
-std::error_code TOstrelveritab::WaitForJob(FileHashJob& job) {
-    QEventLoop loop;
-    connect(&job, &FileHashJob::finished, &loop, &QEventLoop::quit);
-    connect(&job, &FileHashJob::abandoned, &loop, &QEventLoop::quit);
-    if (job.Finished()) return job.Result();
-    InputBlock block(this);
-
-    // A short file finishes before the progress dialog would show.
-    std::unique_ptr<TProgressDialog> dialog;
-    QTimer ticker;
-    connect(&ticker, &QTimer::timeout, this, [&] {
-        if (!dialog) {
-            dialog = std::make_unique<TProgressDialog>(
-                this, QFileInfo(QFile::decodeName(job.Path())).fileName());
-            connect(dialog.get(), &TProgressDialog::cancelRequested, this, [&] { job.Cancel(); });
-            ForwardFileDrops(dialog.get(), this);  // it covers much of the window
-            dialog->show();
-            block.SetDialog(dialog.get());
-            ticker.setInterval(kProgressUpdateMs);
-        }
-        if (job.Cancelled()) dialog->reject();  // says that it is cancelling
-        dialog->Update(job.ProgressSnapshot());
-    });
-    ticker.start(kProgressDelayMs);
-    while (!job.Finished() && !job.Abandoned()) loop.exec();
-    job.Wait();
-    ticker.stop();
-    if (dialog) dialog->WaitForLastFrame();
-    return job.Result();
 }
 
 void TOstrelveritab::closeEvent(QCloseEvent* event) {

@@ -100,9 +100,6 @@ class TOstrelveritab : public QWidget {
     std::error_code HashFile(QByteArray path);
     // One box for the files of a command that could not be digested, unless the window closes.
     void ReportFailures(const FileFailures& failures, qsizetype files);
-    // Waits for the job while the window keeps painting but takes no input, with a progress
-    // dialog when it lasts a while. Returns the job's result.
-    std::error_code WaitForJob(FileHashJob& job);
     // Shows `digest` and has screen readers say it as the digest of `what`.
     void ShowDigest(const MD5Digest& digest, const QString& what);
     void ClearDigest();

@@ -623,18 +623,14 @@ class WindowFileTest : public WindowFixture {
     void aNameThatLostItsBytesIsExplained_data() {
         QTest::addColumn<bool>("picked");  // through Select File, or dropped
         QTest::addColumn<bool>("realName");
-        QTest::addColumn<QString>("advice");
-        QTest::newRow("dropped, a name the file manager changed")
-            << false << false << QStringLiteral("another file manager");
-        QTest::newRow("dropped, a name that holds U+FFFD") << false << true << QString();
-        QTest::newRow("picked, a name the dialog changed")
-            << true << false << QStringLiteral("Drop the file onto the window");
-        QTest::newRow("picked, a name that holds U+FFFD") << true << true << QString();
+        QTest::newRow("dropped, a name the file manager changed") << false << false;
+        QTest::newRow("dropped, a name that holds U+FFFD") << false << true;
+        QTest::newRow("picked, a name the dialog changed") << true << false;
+        QTest::newRow("picked, a name that holds U+FFFD") << true << true;
     }
     void aNameThatLostItsBytesIsExplained() {
         QFETCH(bool, picked);
         QFETCH(bool, realName);
-        QFETCH(QString, advice);
         QTemporaryDir dir;
         const QByteArray onDisk = QFile::encodeName(dir.path()) + "/caf\xff.bin";
         WriteFileAtBytes(onDisk, "latin-1");
@@ -648,25 +644,20 @@ class WindowFileTest : public WindowFixture {
         } else {
             Drop({sent.toUtf8()});
         }
+        // Both roads go through the service: the window itself never looks at the file system,
+        // which may hang.
+        QCOMPARE(servicePaths, std::vector<QByteArray>{sent.toUtf8()});
         if (realName) {
-            QCOMPARE(servicePaths, std::vector<QByteArray>{sent.toUtf8()});
             ExpectDigestOf("replacement");
             return;
         }
         const auto boxes = dialogs->MessageBoxes();
         QCOMPARE(boxes.size(), size_t{1});
         QCOMPARE(boxes[0].icon, MB_ICONERROR);
-        QVERIFY2(boxes[0].text.contains(sent) && boxes[0].text.contains(advice),
-                 qPrintable(boxes[0].text));
-        if (picked) {  // told before anything is read
-            QVERIFY(servicePaths.empty());
-            QCOMPARE(window->Label1->text(), QString());  // as Calculate left it
-            ExpectDigestOf("Insert Text here ..");
-        } else {
-            QVERIFY2(boxes[0].text.contains(QStringLiteral("No such file or directory")),
-                     qPrintable(boxes[0].text));
-            ExpectNoDigest();
-        }
+        for (const QString& part : {sent, QStringLiteral("No such file or directory"),
+                                    QStringLiteral("another file manager")})
+            QVERIFY2(boxes[0].text.contains(part), qPrintable(boxes[0].text));
+        ExpectNoDigest();
     }
 
     void aDropWhileAFileIsDigestedWaitsItsTurn() {
