@@ -36,7 +36,8 @@ class AtSpiListener : public QObject {
         QString member;  // StateChanged, TextSelectionChanged, TextCaretMoved, Activate
         QString kind;    // for StateChanged: the state, such as "focused"
         int detail1 = 0;
-        QString path;  // the object's path: Qt's ends in the accessible's unique id
+        QString path;    // the object's path: Qt's ends in the accessible's unique id
+        QString sender;  // the program's name on the bus
     };
 
     // Empty once it listens; otherwise why it cannot.
@@ -85,12 +86,29 @@ class AtSpiListener : public QObject {
     }
     bool Activated(QWidget* widget) const { return Has(QStringLiteral("Activate"), widget, false); }
 
+    // Asks the program, through the bus, what a screen reader asks `widget`'s text: `method` of
+    // AT-SPI's Text interface. The program answers from its event loop, which runs meanwhile.
+    QList<QVariant> AskText(QWidget* widget, const QString& method,
+                            const QList<QVariant>& arguments) const {
+        const QString path = PathOf(widget);
+        QString sender;
+        for (const Event& event : events)
+            if (event.path == path) sender = event.sender;
+        if (sender.isEmpty()) return {};
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            sender, path, QStringLiteral("org.a11y.atspi.Text"), method);
+        call.setArguments(arguments);
+        const QDBusMessage reply = bus_->call(call, QDBus::BlockWithGui);
+        return reply.type() == QDBusMessage::ReplyMessage ? reply.arguments() : QList<QVariant>{};
+    }
+
   private slots:
     void Record(const QDBusMessage& message) {
         const QList<QVariant> arguments = message.arguments();
         Event event;
         event.member = message.member();
         event.path = message.path();
+        event.sender = message.service();
         if (!arguments.isEmpty()) event.kind = arguments[0].toString();
         if (arguments.size() > 1) event.detail1 = arguments[1].toInt();
         events.push_back(event);
@@ -207,7 +225,8 @@ class WindowScreenReaderTest : public QObject {
     }
 
     // Tab onto the digest box, empty and then with a digest: its focus is reported, with no
-    // selection that the user did not make; a selection the user makes is theirs.
+    // selection that the user did not make, and its text reads whole; a selection the user
+    // makes is theirs.
     void theDigestBoxIsReachedWithNothingSelected() {
         for (const bool withDigest : {false, true}) {
             if (withDigest) {
@@ -225,6 +244,21 @@ class WindowScreenReaderTest : public QObject {
             // A bus keeps the order of one sender's signals, and Qt reports a selection made by
             // the focus before the focus itself.
             QVERIFY(!listener->SelectionChanged(window->Edit1));
+        }
+        // Its text, as a screen reader reads the line: whole, and one run without attributes,
+        // whichever character it asks about.
+        const QString digest = window->Edit1->text();
+        QCOMPARE(digest.size(), 32);
+        const QList<QVariant> text =
+            listener->AskText(window->Edit1, QStringLiteral("GetText"), {0, -1});
+        QVERIFY(!text.isEmpty());
+        QCOMPARE(text[0].toString(), digest);
+        for (const int offset : {0, 16, 31}) {
+            const QList<QVariant> run =
+                listener->AskText(window->Edit1, QStringLiteral("GetAttributes"), {offset});
+            QCOMPARE(run.size(), 3);
+            QCOMPARE(run[1].toInt(), 0);
+            QCOMPARE(run[2].toInt(), 32);
         }
         PressKeys({QStringLiteral("shift+End")});
         QTRY_COMPARE(window->Edit1->selectedText(), window->Edit1->text());
