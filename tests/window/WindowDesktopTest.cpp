@@ -742,6 +742,32 @@ class WindowDesktopTest : public WindowFixture {
         QCOMPARE(heard, expected);
     }
 
+    // Tab onto the digest box (Shift+Tab back onto it too), empty or with a digest, selects
+    // nothing: the digest shows and is read once, the caret at its start. A selection the user
+    // makes there is theirs.
+    void tabOntoTheDigestBoxSelectsNothing() {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        for (const bool withDigest : {false, true}) {
+            if (withDigest) QTest::mouseClick(window->Button5, Qt::LeftButton);
+            for (QWidget* from :
+                 {static_cast<QWidget*>(window->Button1), static_cast<QWidget*>(window->Button2)}) {
+                from->setFocus();
+                QTRY_VERIFY(from->hasFocus());
+                if (from == window->Button1)
+                    QTest::keyClick(from, Qt::Key_Tab);
+                else
+                    QTest::keyClick(from, Qt::Key_Backtab, Qt::ShiftModifier);
+                QTRY_VERIFY(window->Edit1->hasFocus());
+                QVERIFY2(!window->Edit1->hasSelectedText(), qPrintable(from->objectName()));
+                QCOMPARE(window->Edit1->cursorPosition(), 0);
+            }
+        }
+        QCOMPARE(window->Edit1->text(), ExpectedHex("Insert Text here .."));
+        QTest::keyClick(window->Edit1, Qt::Key_End, Qt::ShiftModifier);
+        QCOMPARE(window->Edit1->selectedText(), window->Edit1->text());
+    }
+
     // Screen readers report the main window as a frame, by its title, not as a filler.
     void theWindowIsAWindowToScreenReaders() {
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(window);
