@@ -649,6 +649,12 @@ class WindowDesktopTest : public WindowFixture {
         if (!gtkTheme.isEmpty()) {
             environment.insert(QStringLiteral("QT_QPA_PLATFORMTHEME"), QStringLiteral("gtk3"));
             environment.insert(QStringLiteral("GTK_THEME"), gtkTheme);
+            // GTK keeps memory to the end that a leak check would report; the window's own
+            // start is leak-checked in the other rows.
+            QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+            if (!sanitizer.isEmpty()) sanitizer += QLatin1Char(':');
+            environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                               sanitizer + QStringLiteral("detect_leaks=0"));
         }
         const std::optional<Shown> shown = ShowWindow(environment);
         QVERIFY(shown);
