@@ -20,8 +20,15 @@
 // - Files made up as they are read are digested as they read: their size (0, a page, or 256
 //   where a normal user may read 64) and times say nothing of their content. They are the files
 //   under /proc and /sys, whatever their file system, and wherever they are mounted those of
-//   proc, sysfs, debugfs, tracefs, cgroup and cgroup2, securityfs, configfs, efivarfs and bpf
-//   (statfs's f_type).
+//   proc, sysfs, debugfs, tracefs, cgroup and cgroup2, securityfs, configfs, efivarfs, bpf,
+//   mqueue and rpc_pipefs (statfs's f_type).
+// - Where the file system keeps a copy of the attributes (FUSE, NFS, SMB, 9p, Ceph, AFS and the
+//   like) and this system refuses statx (a container's system-call filter, an old kernel), no
+//   change made on the server can be seen: fstat gives the kernel's copy, and so does every other
+//   look (a new open, a read past the end, even a look by the name: FUSE asks again only once its
+//   attribute timeout has passed, which may be a minute and more). A rewrite during the read would
+//   give a digest of old and new bytes, a file that grew the digest of its start. Such a file is
+//   refused before any read: FileHashError::CannotSeeChanges.
 // A change that moves neither size nor modification time cannot be told from here: a rewrite
 // that keeps both (touch -r; file systems whose times count whole seconds, such as FAT, exFAT
 // or ext4 with 128-byte inodes), a store through another program's shared mapping, or a single
@@ -40,15 +47,19 @@
 // as for fstat. Where statx is missing, fstat: older headers; a kernel (ENOSYS) or a container's
 // system-call filter (EPERM, or ENOSYS) that refuses it; and the C library's stand-in for it on
 // such a kernel, which refuses AT_STATX_FORCE_SYNC (EINVAL). Only the fields that the change rule
-// reads are filled in.
-int FreshStatus(int fd, struct stat& info);
+// reads are filled in. `fresh` tells whether statx asked the file system.
+int FreshStatus(int fd, struct stat& info, bool& fresh);
 
 // Whether the bytes read are the file's, judged at three moments: at the open, after each block,
 // and at the end of the read, by the rules above.
 class ChangeRule {
   public:
-    // At the open: `opened` is the open file's fresh status.
-    ChangeRule(int fd, const struct stat& opened);
+    // At the open: `opened` is the open file's status, and `fresh` whether the file system was
+    // asked for it (FreshStatus).
+    ChangeRule(int fd, const struct stat& opened, bool fresh);
+
+    // Before the read: whether a change could be seen at all.
+    std::error_code AtOpen() const;
 
     // The bytes the read should give, as far as the size tells (a pseudo-file's tells nothing).
     std::uint64_t Size() const { return static_cast<std::uint64_t>(opened_.st_size); }
@@ -62,10 +73,15 @@ class ChangeRule {
     std::error_code AtEnd(int fd, const char* path, std::uint64_t bytesRead) const;
 
   private:
-    ChangeRule(int fd, const struct stat& opened, std::uint32_t type);
+    ChangeRule(int fd, const struct stat& opened, bool fresh, std::uint32_t type);
+
+    // Whether a status had without asking the file system may be an old copy.
+    bool MayBeOld(bool fresh) const { return !fresh && !pseudo_ && keepsAttributes_; }
 
     const struct stat opened_;
+    const bool openedFresh_;
     const bool pseudo_;
+    const bool keepsAttributes_;  // the file system keeps a copy of them
     // On overlayfs, any change to a file of a lower layer, even of metadata alone (a chmod, a
     // link, an extended attribute), first copies it up into the upper layer, with the same size
     // and times. A file with more than one link there cannot keep its inode through that (its

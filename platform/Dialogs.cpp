@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "Shell.h"
+#include "SpareDescriptors.h"
 
 bool TOpenDialog::Execute() {
     QUrl file = FileName.isEmpty() ? QUrl() : UrlFromLocalPath(FileName);
@@ -44,6 +45,7 @@ void QtDialogs::MessageBox(QWidget* owner, const QString& text, const QString& c
     shown.replace(QStringLiteral("\n\r"), QStringLiteral("\n"))
         .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
         .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const SpareDescriptors::Lent spare;  // a box that says that none are left must still show
     QMessageBox box(shownIcon, caption, shown, QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
     if (!details.isEmpty()) box.setDetailedText(details);
@@ -84,6 +86,7 @@ bool QtDialogs::InputQuery(QWidget* owner, const QString& caption, const QString
     dialog.setTextValue(value);
     if (auto* edit = dialog.findChild<QLineEdit*>())
         edit->setValidator(new AtMostWithoutBlanksAround(255, edit));
+    const SpareDescriptors::Lent spare;
     if (dialog.exec() != QDialog::Accepted) return false;
     value = dialog.textValue();
     return true;
@@ -133,6 +136,7 @@ bool QtDialogs::OpenFile(QWidget* owner, QUrl& file) {
         dialog.setDirectoryUrl(file.adjusted(QUrl::RemoveFilename));
         dialog.selectUrl(file);
     }
+    const SpareDescriptors::Lent spare;
     const int result = dialog.exec();
     ActivateOwnerAgain(owner);
     if (result != QDialog::Accepted) return false;

@@ -41,6 +41,10 @@ class FileHashCategoryImpl : public std::error_category {
                 return "Is a socket, not a regular file";
             case FileHashError::Changed:
                 return "The file changed while it was being read";
+            case FileHashError::CannotSeeChanges:
+                return "A change to the file while it is read could not be seen: its file system "
+                       "(a network or FUSE one) keeps its size and time for a while, and this "
+                       "system refuses the call that asks for them anew (statx)";
         }
         return "Unknown error " + std::to_string(code);
     }
@@ -77,17 +81,17 @@ class FileDescriptor {
 };
 
 // Opens the regular file at `path` for reading, and gives its status as its file system has it now
-// (FreshStatus). Nothing else is opened: opening a device can have effects of its own, and a FIFO
-// opened for reading waits for a writer. So the name is looked up once, into a descriptor that
-// opens nothing (O_PATH), and only once that is known to be a regular file is the file itself
-// opened, through /proc/self/fd, which reopens that very file without looking the name up again: a
-// name swapped for a device or a FIFO in between changes nothing. (Without /proc the name is opened
-// again, O_NONBLOCK so that a FIFO at least cannot block the open.) An open that must wait for
-// another program to give up its lease on the file (Samba's oplocks, NFS delegations) fails with
-// EWOULDBLOCK while the kernel asks for the lease, and is tried again until it is given up or taken
-// back.
+// (FreshStatus), and whether the file system was asked for it. Nothing else is opened: opening a
+// device can have effects of its own, and a FIFO opened for reading waits for a writer. So the name
+// is looked up once, into a descriptor that opens nothing (O_PATH), and only once that is known to
+// be a regular file is the file itself opened, through /proc/self/fd, which reopens that very file
+// without looking the name up again: a name swapped for a device or a FIFO in between changes
+// nothing. (Without /proc the name is opened again, O_NONBLOCK so that a FIFO at least cannot block
+// the open.) An open that must wait for another program to give up its lease on the file (Samba's
+// oplocks, NFS delegations) fails with EWOULDBLOCK while the kernel asks for the lease, and is
+// tried again until it is given up or taken back.
 std::error_code OpenRegularFile(const char* path, const std::atomic<bool>* cancel,
-                                FileDescriptor& file, struct stat& info) {
+                                FileDescriptor& file, struct stat& info, bool& fresh) {
     FileDescriptor found;
     found.Reset(::open(path, O_PATH | O_CLOEXEC));
     if (found.get() < 0) return LastSystemError();
@@ -102,7 +106,7 @@ std::error_code OpenRegularFile(const char* path, const std::atomic<bool>* cance
         if (IsCancelled(cancel)) return FileHashError::Cancelled;
         std::this_thread::sleep_for(kLeaseRetry);
     }
-    if (FreshStatus(file.get(), info) != 0) return LastSystemError();
+    if (FreshStatus(file.get(), info, fresh) != 0) return LastSystemError();
     if (std::error_code refused = RefuseUnlessRegular(info)) return refused;
     ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     return {};
@@ -124,8 +128,10 @@ std::error_code DigestFile(const char* path, const FileHashProgress* progress,
     const std::atomic<bool>* cancel = progress ? progress->cancel : nullptr;
     FileDescriptor file;
     struct stat opened = {};
-    if (std::error_code error = OpenRegularFile(path, cancel, file, opened)) return error;
-    const ChangeRule rule(file.get(), opened);
+    bool fresh = false;
+    if (std::error_code error = OpenRegularFile(path, cancel, file, opened, fresh)) return error;
+    const ChangeRule rule(file.get(), opened, fresh);
+    if (std::error_code refused = rule.AtOpen()) return refused;
 
     const auto report = [progress, total = rule.Size()](std::uint64_t done) {
         if (progress && progress->report) progress->report(done, total);

@@ -35,6 +35,9 @@ enum class FileHashError {
     IsDevice,
     IsSocket,
     Changed,
+    // Where the file system keeps a copy of a file's size and time (network and FUSE file
+    // systems) and this system refuses to ask for them anew: a change could not be seen.
+    CannotSeeChanges,
 };
 const std::error_category& FileHashCategory();
 std::error_code make_error_code(FileHashError error);
@@ -47,7 +50,8 @@ using ReadFunction = std::function<ssize_t(int fd, void* into, std::size_t size)
 // Digests the regular file at `path` (bytes, as the kernel knows them). Anything but a regular
 // file is refused without reading or waiting; an open that waits for another program to give up
 // its lease on the file can be cancelled. A file that changed while it was read gets
-// FileHashError::Changed and no digest: ChangeRule.h says when a file has changed.
+// FileHashError::Changed and no digest: ChangeRule.h says when a file has changed, and when such a
+// change could not be seen (FileHashError::CannotSeeChanges, refused before any read).
 // `read` reads the file's blocks; ::read unless a test stands in for it.
 std::error_code DigestFile(const char* path, const FileHashProgress* progress,
                            const ReadFunction& read, MD5Digest& digest);

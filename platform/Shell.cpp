@@ -124,6 +124,9 @@ Entry ReadEntry(QByteArrayView entry) {
         rest = rest.sliced(slash);
     }
     if (!rest.startsWith('/')) return {};
+    // A NUL byte that comes as it is cannot be part of a name either: the name would end there,
+    // and name another file.
+    if (rest.contains('\0')) return {Entry::Kind::Unusable, {}};
     // Bytes, not text: a name that is not valid UTF-8 keeps its bytes. A file's address has no
     // fragment: a "#" that comes unencoded is part of the name.
     std::optional<QByteArray> path = DecodedPath(rest);

@@ -26,7 +26,7 @@ struct DroppedFiles {
     // The local files, in the order the file manager lists them (bytes, as the kernel knows them).
     std::vector<QByteArray> paths;
     // Entries, as they came, that name a local file by a name no file can have: one that holds
-    // an escaped "/" or NUL byte. Each is a failure of the drop, never a path.
+    // an escaped "/", or a NUL byte, escaped or not. Each is a failure of the drop, never a path.
     std::vector<QByteArray> unusable;
 };
 

@@ -55,9 +55,11 @@ step "The file service and the file job with ThreadSanitizer"
 # service's reader. tests/tsan.supp names what is reported inside Qt, which cannot be seen into.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVERITAB_TSAN=ON \
     -DVERITAB_TESTS=ON -DVERITAB_BENCH=OFF -DVERITAB_WERROR=ON >/dev/null
-cmake --build build-tsan --target filehash_tests filehashjob_tests
+cmake --build build-tsan --target filehash_tests filehash_changerule_tests filehash_reader_tests \
+    filehashjob_tests
 TSAN_OPTIONS=halt_on_error=1:suppressions=$PWD/tests/tsan.supp \
-    ctest --test-dir build-tsan -R '^(filehash|filehashjob)$' --output-on-failure
+    ctest --test-dir build-tsan -R '^(filehash|filehash_changerule|filehash_reader|filehashjob)$' \
+    --output-on-failure
 
 step "Differential fuzzing of the MD5 unit against OpenSSL (libFuzzer, 30 seconds)"
 build build-fuzz -DVERITAB_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -28,9 +28,12 @@ void FileFailures::Add(const QByteArray& path, std::error_code why) {
 }
 
 void FileFailures::AddUnusable(const QByteArray& entry) {
+    // A NUL byte that came as it is shows as the sign for one, where the box's text would end.
+    QString shown = QString::fromUtf8(entry);
+    shown.replace(QChar(u'\0'), QChar(u'\u2400'));
     failures_.push_back(
-        {QLatin1Char('"') + QString::fromUtf8(entry) + QLatin1Char('"'),
-         QStringLiteral("A file's name cannot hold an escaped \"/\" or NUL byte.")});
+        {QLatin1Char('"') + shown + QLatin1Char('"'),
+         QStringLiteral("A file's name cannot hold a NUL byte, nor an escaped \"/\".")});
 }
 
 QStringList FileFailures::Lines() const {

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <new>
 
@@ -32,6 +33,10 @@ struct FileHashJob::Shared {
 
     std::mutex ownerMutex;
     FileHashJob* owner = nullptr;  // told when the thread ends; null once it no longer listens
+    // The event that tells it, made with the job on the window's thread: an event made on this
+    // thread would be read there (by every event filter of the application) through Qt's event
+    // queue alone, whose futexes ThreadSanitizer cannot see, and be reported as a race.
+    std::unique_ptr<QEvent> ended = std::make_unique<QEvent>(ThreadEndedEvent());
 
     void Run() {
         FileHashProgress progress;
@@ -52,7 +57,7 @@ struct FileHashJob::Shared {
         if (!result) digest = FileHashDigest(record);
         finished.store(true);
         const std::lock_guard lock(ownerMutex);
-        if (owner != nullptr) QCoreApplication::postEvent(owner, new QEvent(ThreadEndedEvent()));
+        if (owner != nullptr) QCoreApplication::postEvent(owner, ended.release());
     }
 };
 

@@ -12,6 +12,7 @@
 #include "AppIcon.h"
 #include "Application.h"
 #include "Dialogs.h"
+#include "SpareDescriptors.h"
 #include "Unit1.h"
 #include "VersionInfo.h"
 
@@ -43,6 +44,7 @@ class WholeIconAfterFirstPaint : public QObject {
 }  // namespace
 
 int main(int /*argc*/, char** argv) {
+    SpareDescriptors::Take();
     // The program reads no command line, so Qt gets none either: it would act on -style,
     // -platform or -stylesheet FILE. Qt's environment variables still work.
     int qtArgc = 1;

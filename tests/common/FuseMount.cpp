@@ -41,9 +41,13 @@ FuseMount::FuseMount([[maybe_unused]] FuseMode mode) {
     ::stat("/tmp", &parent);
     char program[] = FUSE_FILES;
     char readOnly[] = "--read-only";
+    char readOnlyLong[] = "--read-only-long";
     char* plainArgv[] = {program, folder_.data(), nullptr};
     char* readOnlyArgv[] = {program, readOnly, folder_.data(), nullptr};
-    char** argv = mode == FuseMode::ReadOnlyCached ? readOnlyArgv : plainArgv;
+    char* readOnlyLongArgv[] = {program, readOnlyLong, folder_.data(), nullptr};
+    char** argv = mode == FuseMode::ReadOnlyCached       ? readOnlyArgv
+                  : mode == FuseMode::ReadOnlyCachedLong ? readOnlyLongArgv
+                                                         : plainArgv;
     if (const int error = ::posix_spawn(&daemon_, program, nullptr, nullptr, argv, environ)) {
         why_ = std::string("cannot start " FUSE_FILES ": ") + std::strerror(error);
         daemon_ = -1;

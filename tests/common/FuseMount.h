@@ -8,10 +8,10 @@
 
 #include <string>
 
-// How it is mounted: read-write with nothing cached, so that every look asks it (as lxcfs is), or
+// How it is mounted: read-write with nothing cached, so that every look asks it (as lxcfs is),
 // read-only with the kernel's default cache of attributes and names (a second), as `sshfs -o ro`
-// is.
-enum class FuseMode { Uncached, ReadOnlyCached };
+// is, or read-only with a cache of a minute (`-o ro,attr_timeout=60`).
+enum class FuseMode { Uncached, ReadOnlyCached, ReadOnlyCachedLong };
 
 class FuseMount {
   public:
@@ -24,7 +24,8 @@ class FuseMount {
 
     bool Mounted() const { return mounted_; }
     const std::string& Why() const { return why_; }
-    // "made-up", "blocking", "lost\uFFFD" (in UTF-8), "changing" or "steady": see FuseFiles.cpp.
+    // "made-up", "blocking", "lost\uFFFD" (in UTF-8), "changing", "growing" or "steady": see
+    // FuseFiles.cpp.
     std::string Path(const std::string& name) const { return folder_ + "/" + name; }
 
     // Stops the file system's process, so that it takes no more requests: a program's request

@@ -51,6 +51,12 @@ class CountingMimeData : public QMimeData {
     }
 };
 
+// The bytes of a literal, with the zero bytes it holds.
+template <std::size_t N>
+QByteArray Raw(const char (&text)[N]) {
+    return QByteArray(text, N - 1);
+}
+
 class Thrower : public QObject {
   protected:
     bool event(QEvent*) override { throw std::runtime_error("The disk is on fire"); }
@@ -84,6 +90,15 @@ class PlatformTest : public QObject {
         QTest::newRow("an escaped zero byte names no file")
             << QByteArray("file:///a%00b\r\nfile:///c\r\n") << Paths{"/c"}
             << Paths{"file:///a%00b"};
+        // Nor does one that comes as it is, which would end the name there: one that names
+        // another file.
+        QTest::newRow("a zero byte names no file")
+            << Raw("file:///srv/a.bin\0.txt\r\nfile:///c\r\n") << Paths{"/c"}
+            << Paths{Raw("file:///srv/a.bin\0.txt")};
+        QTest::newRow("a zero byte at an entry's end names no file")
+            << Raw("file:///srv/a.bin\0") << Paths{} << Paths{Raw("file:///srv/a.bin\0")};
+        QTest::newRow("a zero byte after this machine's name names no file")
+            << Raw("file://localhost/a\0/b") << Paths{} << Paths{Raw("file://localhost/a\0/b")};
         QTest::newRow("an escaped slash names no file")
             << QByteArray("file:///tmp/a%2f..%2f..%2fetc%2fpasswd") << Paths{}
             << Paths{"file:///tmp/a%2f..%2f..%2fetc%2fpasswd"};

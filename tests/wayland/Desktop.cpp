@@ -2,8 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Desktop.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -56,16 +58,17 @@ QJsonObject FindWindow(const QJsonObject& node, qint64 pid, const QString& title
 }
 
 QJsonObject WaitForWindow(qint64 pid, const QString& title, QSize size, int waitMs = kWaitMs) {
-    const QDeadlineTimer deadline(waitMs);
-    do {
-        const QJsonObject found = FindWindow(
-            SwayMessage({QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_tree")})
-                .object(),
-            pid, title, size);
-        if (!found.isEmpty()) return found;
-        QTest::qWait(50);
-    } while (!deadline.hasExpired());
-    return {};
+    QJsonObject found;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            found = FindWindow(SwayMessage({QStringLiteral("-r"), QStringLiteral("-t"),
+                                            QStringLiteral("get_tree")})
+                                   .object(),
+                               pid, title, size);
+            return !found.isEmpty();
+        },
+        waitMs);
+    return shown ? found : QJsonObject();
 }
 
 // Runs a command of the compositor, e.g. "focus", on a shown window.
@@ -110,9 +113,49 @@ QRect OnScreen(const QWidget* window) {
     return OnScreen(QCoreApplication::applicationPid(), window->windowTitle(), window->size());
 }
 
+QPoint OnScreenCentre(const QWidget* control) {
+    const QWidget* window = control->window();
+    return OnScreen(window).topLeft() + control->mapTo(window, control->rect().center());
+}
+
+QImage Screenshot(QRect area) {
+    QProcess grim;
+    grim.setProcessEnvironment(HelperEnvironment());
+    grim.start(QStringLiteral("grim"), {QStringLiteral("-g"),
+                                        QStringLiteral("%1,%2 %3x%4")
+                                            .arg(area.x())
+                                            .arg(area.y())
+                                            .arg(area.width())
+                                            .arg(area.height()),
+                                        QStringLiteral("-")});
+    if (!grim.waitForFinished(kWaitMs) || grim.exitCode() != 0) return {};
+    return QImage::fromData(grim.readAllStandardOutput()).convertToFormat(QImage::Format_RGB32);
+}
+
+bool ShowsAWindow(QRect area) {
+    // The desktop, where no test shows a window: the layout's bottom-right corner.
+    const QSize layout = LayoutSize();
+    const QImage corner =
+        Screenshot(QRect(QPoint(layout.width() - 1, layout.height() - 1), QSize(1, 1)));
+    const QImage screen = Screenshot(area);
+    if (corner.isNull() || screen.isNull()) return false;
+    const QRgb desktop = corner.pixel(0, 0);
+    qsizetype other = 0;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x) other += screen.pixel(x, y) != desktop;
+    // grim takes the pointer's picture too, which covers far less than a tenth of a window.
+    return other > qsizetype{screen.width()} * screen.height() / 10;
+}
+
 bool Focus(const QWidget* window) {
+    // The compositor marks the window active a moment before it hands it the keyboard.
     return Command(window, QStringLiteral("focus")) &&
-           QTest::qWaitFor([window] { return window->isActiveWindow(); }, kWaitMs);
+           QTest::qWaitFor(
+               [window] {
+                   return window->isActiveWindow() &&
+                          QGuiApplication::focusWindow() == window->windowHandle();
+               },
+               kWaitMs);
 }
 
 bool Focus(qint64 pid, const QString& title) {
@@ -197,17 +240,30 @@ bool Pointer::Release() {
 }
 
 bool Pointer::Click(QPoint at) {
-    // A hand rests a moment on the place before it presses, and holds the button a moment.
-    if (!Move(at)) return false;
-    QTest::qWait(100);
-    if (!Press()) return false;
-    QTest::qWait(50);
-    return Release();
+    return Move(at) && Press() && Release();
+}
+
+bool Pointer::Click(const QWidget* control) {
+    // A hand presses once it is on the control, and lets go once the button is down: here, once
+    // Qt has the pointer over the control, and then the press.
+    const auto down = [] { return QGuiApplication::mouseButtons().testFlag(Qt::LeftButton); };
+    return Move(OnScreenCentre(control)) &&
+           QTest::qWaitFor([control] { return control->underMouse(); }, kWaitMs) && Press() &&
+           QTest::qWaitFor(down, kWaitMs) && Release() &&
+           QTest::qWaitFor([&] { return !down(); }, kWaitMs);
 }
 
 bool Pointer::Drag(DragSource& source, QPoint to) {
     const QPoint from = source.Grip();
-    if (from.isNull() || !Move(from) || !Press()) return false;
+    if (from.isNull() || !Move(from)) return false;
+    // A new window takes presses once the compositor shows it where it lists it, a moment after
+    // it is listed: small moves on it until the pointer is over it.
+    int nudge = 0;
+    if (!QTest::qWaitFor(
+            [&] { return source.Said("entered") || !Move(from + QPoint(++nudge % 2, 0)); },
+            kWaitMs) ||
+        !source.Said("entered") || !Press())
+        return false;
     // The source begins its drag once it has read the press.
     if (!QTest::qWaitFor([&] { return source.Said("dragging"); }, kWaitMs)) return false;
     constexpr int kSteps = 5;
@@ -238,10 +294,7 @@ DragSource::~DragSource() {
 QPoint DragSource::Grip() {
     if (!grip_.isNull()) return grip_;
     if (!QTest::qWaitFor([this] { return Said("ready"); }, 10000)) return {};
-    // The compositor lists a new window where it will be, a moment before it is shown there and
-    // takes presses; a hand, too, reaches for a window once it sees it.
-    if (OnScreen(process_.processId(), QStringLiteral("drag_source")).isEmpty()) return {};
-    QTest::qWait(300);
+    // Where the compositor lists it: it takes presses there a moment later (Pointer::Drag).
     const QRect shown = OnScreen(process_.processId(), QStringLiteral("drag_source"));
     if (!shown.isEmpty()) grip_ = shown.topLeft() + QPoint(10, 10);
     return grip_;

@@ -5,6 +5,7 @@
 // the compositor, as a person's do.
 #pragma once
 
+#include <QImage>
 #include <QPoint>
 #include <QProcess>
 #include <QRect>
@@ -32,6 +33,14 @@ QRect OnScreen(qint64 pid, const QString& title, QSize size = QSize(), int waitM
 
 // The same for a top-level widget of this process.
 QRect OnScreen(const QWidget* window);
+// Where the middle of a control of this process's windows is on the layout.
+QPoint OnScreenCentre(const QWidget* control);
+
+// What the compositor shows in `area` of the layout, through grim; a null image if grim fails.
+QImage Screenshot(QRect area);
+// Whether the compositor shows a window in `area` rather than the bare desktop: a new window
+// shows a moment after it is listed, and a window that has gone a moment after it went.
+bool ShowsAWindow(QRect area);
 
 // Gives the keyboard to a window of this process, as the compositor does on a click.
 bool Focus(const QWidget* window);
@@ -75,7 +84,11 @@ class Pointer {
     bool Move(QPoint at);
     bool Press();
     bool Release();
+    // A click at a place of another program's window, which the compositor shows there.
     bool Click(QPoint at);
+    // A click on a control of this process: pressed once Qt has the pointer over the control,
+    // released once Qt has the press, and back once Qt has the release.
+    bool Click(const QWidget* control);
     // Presses on the source's window (Grip() first), moves to `to` once the drag has begun, and
     // releases there once the window there would take the drop: as a hand waits for the
     // pointer to say so.

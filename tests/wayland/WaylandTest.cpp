@@ -34,12 +34,6 @@ QString UpperHex(const QByteArray& bytes) {
         .toUpper();
 }
 
-// Where a control of a top-level widget is on the output layout.
-QPoint OnScreenCentre(const QWidget* control) {
-    const QWidget* window = control->window();
-    return OnScreen(window).topLeft() + control->mapTo(window, control->rect().center());
-}
-
 // The modal dialog that has the keyboard, if any.
 QWidget* ActiveModal() {
     QWidget* modal = QApplication::activeModalWidget();
@@ -123,35 +117,23 @@ class WaylandTest : public QObject {
         const QRect shown = OnScreen(window.get());
         QCOMPARE(shown.size(), window->size());
         QCOMPARE(shown.height(), 224);
-        QProcess grim;
-        grim.setProcessEnvironment(HelperEnvironment());
-        grim.start(QStringLiteral("grim"), {QStringLiteral("-g"),
-                                            QStringLiteral("%1,%2 %3x%4")
-                                                .arg(shown.x())
-                                                .arg(shown.y())
-                                                .arg(shown.width())
-                                                .arg(shown.height()),
-                                            QStringLiteral("-")});
-        QVERIFY(grim.waitForFinished(10000));
-        const QImage screen =
-            QImage::fromData(grim.readAllStandardOutput()).convertToFormat(QImage::Format_RGB32);
         const QImage painted = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(screen.size(), painted.size());
-        QVERIFY(screen == painted);
+        QCOMPARE(Screenshot(shown).size(), painted.size());
+        // The compositor shows the window's last frame a moment after the window painted it.
+        QTRY_VERIFY(Screenshot(shown) == painted);
     }
 
     // Text typed through the compositor, with a line break and letters beyond ASCII: the
     // digest is of its UTF-8 with CR LF line ends.
     void calculateDigestsTheTextTypedIntoTheBox() {
-        QVERIFY(pointer->Click(OnScreenCentre(window->Memo2)));
+        QVERIFY(pointer->Click(window->Memo2));
         QVERIFY(Type({QStringLiteral("-M"), QStringLiteral("ctrl"), QStringLiteral("a"),
                       QStringLiteral("-m"), QStringLiteral("ctrl")}));
         QVERIFY(Type({QStringLiteral("Grüße"), QStringLiteral("-k"), QStringLiteral("Return"),
                       QStringLiteral("zwei")}));
         QTRY_COMPARE(window->Memo2->toPlainText(), QStringLiteral("Grüße\nzwei"));
         // A moment after the box has gone, the window takes presses again.
-        QTRY_VERIFY(
-            (pointer->Click(OnScreenCentre(window->Button5)), !window->Edit1->text().isEmpty()));
+        QTRY_VERIFY((pointer->Click(window->Button5), !window->Edit1->text().isEmpty()));
         ExpectDigestOf(QStringLiteral("Grüße\r\nzwei").toUtf8());
     }
 
@@ -184,7 +166,7 @@ class WaylandTest : public QObject {
             shownByTheCompositor = !OnScreen(dialog).isEmpty();
             Type({QStringLiteral("-k"), QStringLiteral("Return")});
         });
-        QVERIFY(pointer->Click(OnScreenCentre(window->Button2)));
+        QVERIFY(pointer->Click(window->Button2));
         QTRY_VERIFY_WITH_TIMEOUT(answer.done && !QApplication::activeModalWidget(), 10000);
         QVERIFY(!answer.rescued);
         QVERIFY(shownByTheCompositor);
@@ -192,8 +174,7 @@ class WaylandTest : public QObject {
                      text.count(QLatin1Char('\n')) == 1,
                  qPrintable(text));
         // A moment after the box has gone, the window takes presses again.
-        QTRY_VERIFY(
-            (pointer->Click(OnScreenCentre(window->Button5)), !window->Edit1->text().isEmpty()));
+        QTRY_VERIFY((pointer->Click(window->Button5), !window->Edit1->text().isEmpty()));
     }
 
     // Three files dragged from another program on Wayland: the source is told the drop was
@@ -230,17 +211,16 @@ class WaylandTest : public QObject {
         const QPoint grip = source.Grip();
         QVERIFY(!grip.isNull());
         bool shownByTheCompositor = false, cancelled = false;
-        WhenShown progress(
-            [this] { return ShownProgress(window.get()); },
-            [&](QWidget* dialog) {
-                shownByTheCompositor = !OnScreen(dialog).isEmpty();
-                if (how == QStringLiteral("click"))
-                    cancelled = pointer->Click(OnScreenCentre(dialog->findChild<QPushButton*>()));
-                if (how == QStringLiteral("escape"))
-                    cancelled =
-                        Focus(dialog) && Type({QStringLiteral("-k"), QStringLiteral("Escape")});
-                if (how == QStringLiteral("close")) cancelled = Close(dialog);
-            });
+        WhenShown progress([this] { return ShownProgress(window.get()); },
+                           [&](QWidget* dialog) {
+                               shownByTheCompositor = !OnScreen(dialog).isEmpty();
+                               if (how == QStringLiteral("click"))
+                                   cancelled = pointer->Click(dialog->findChild<QPushButton*>());
+                               if (how == QStringLiteral("escape"))
+                                   cancelled = Focus(dialog) && Type({QStringLiteral("-k"),
+                                                                      QStringLiteral("Escape")});
+                               if (how == QStringLiteral("close")) cancelled = Close(dialog);
+                           });
         QVERIFY(pointer->Drag(source, WindowCorner()));
         QTRY_VERIFY_WITH_TIMEOUT(progress.done && !window->Busy(), 10000);
         QVERIFY(!progress.rescued);
@@ -289,7 +269,9 @@ class WaylandTest : public QObject {
     // Wayland session (there is no X server here), and Exit ends it with code 0.
     void theProgramRunsNativelyAndExitEndsIt() {
         const QSize size = window->size();  // 303 by 224, wider where CAPS needs room
-        window.reset();                     // the program's window would show right over it
+        const QRect ours = OnScreen(window.get());
+        window.reset();  // the program's window would show right over it
+        QTRY_VERIFY(!ShowsAWindow(ours));
         QProcess program;
         QProcessEnvironment environment = HelperEnvironment();
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -300,7 +282,8 @@ class WaylandTest : public QObject {
         const QRect shown = OnScreen(program.processId(), QStringLiteral("Veritab"));
         QCOMPARE(shown.size(), size);
         QVERIFY(Focus(program.processId(), QStringLiteral("Veritab")));  // as a new window has
-        QVERIFY(pointer->Click(shown.topLeft() + QPoint(253, 148)));     // Exit
+        QTRY_VERIFY(ShowsAWindow(shown));  // a hand reaches for it once it sees it
+        QVERIFY(pointer->Click(shown.topLeft() + QPoint(253, 148)));  // Exit
         QTRY_VERIFY(OnScreen(program.processId(), QStringLiteral("Veritab"), QSize(), 0).isEmpty());
         // Its window gone, the program must end too (Qt 6.4's Wayland plugin could hang there).
         QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning, 10000);

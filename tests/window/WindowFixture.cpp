@@ -182,6 +182,34 @@ void WindowFixture::Drop(const std::vector<QByteArray>& paths) {
     QCoreApplication::sendEvent(window, &drop);
 }
 
+void WindowFixture::MakeWindowHolding(const HeldFile& held, const QByteArray& only) {
+    service = held.Service(only);
+    MakeWindow();
+}
+
+namespace {
+
+std::optional<QString> WithProgress(const QWidget* window,
+                                    const std::function<void(TProgressDialog*)>& whenShown,
+                                    const std::function<void()>& road) {
+    const WhenProgressShows progress(window, whenShown);
+    road();
+    return progress.shown() ? std::optional(progress.label) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QString> WindowFixture::DropWithProgress(
+    const std::vector<QByteArray>& paths, const std::function<void(TProgressDialog*)>& whenShown) {
+    return WithProgress(window, whenShown, [&] { Drop(paths); });
+}
+
+std::optional<QString> WindowFixture::SelectFileWithProgress(
+    const std::function<void(TProgressDialog*)>& whenShown) {
+    return WithProgress(window, whenShown,
+                        [this] { QTest::mouseClick(window->Button1, Qt::LeftButton); });
+}
+
 QStringList WindowFixture::Memo1Lines() const {
     return window->Memo1->toPlainText().split(QLatin1Char('\n'));
 }

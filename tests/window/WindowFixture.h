@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "Application.h"
@@ -129,8 +130,18 @@ class WindowFixture : public QObject {
     FileHashService service;               // what the next window's service does
 
     void MakeWindow();
+    // A new window whose file-hash service is `held`'s: it holds the files whose path ends with
+    // `only` (every file, when empty) as slow storage does, and digests the others.
+    void MakeWindowHolding(const HeldFile& held, const QByteArray& only = {});
     // Files dropped onto the window, as its drop target hands them over.
     void Drop(const std::vector<QByteArray>& paths);
+    // A drop, or a click on Select File, during which `whenShown` runs with the progress dialog
+    // once it shows, from inside the window's wait. Each returns once the window is done with
+    // it, with what the dialog said as it showed, or nothing where it never showed.
+    std::optional<QString> DropWithProgress(const std::vector<QByteArray>& paths,
+                                            const std::function<void(TProgressDialog*)>& whenShown);
+    std::optional<QString> SelectFileWithProgress(
+        const std::function<void(TProgressDialog*)>& whenShown);
     QStringList Memo1Lines() const;
     void ExpectDigestOf(const QByteArray& bytes);
     void ExpectNoDigest();

@@ -15,6 +15,11 @@
 #     a file whose read never returns (on a FUSE file system that takes no more requests) is
 #     dragged onto the window; then the window is closed as a window manager closes it, and the
 #     program must end, with code 0, a moment later.
+#   exit_test.sh PROGRAM --few-descriptors DRAG_SOURCE
+#     once the window shows, the program may open no more than 8 descriptors (prlimit, as a user
+#     lowers a running program's limit); a 5 MB file is dragged onto the window. The box "Too many
+#     open files" must come up and go on Return (without a descriptor for its picture's shared
+#     memory it would show black and take no key), and then Exit ends the program.
 set -u
 program=$1
 mode=${2:-}
@@ -37,6 +42,10 @@ if [ "$mode" = --qt-options ]; then
 fi
 if [ "$mode" = --gtk-dialog ]; then
     export QT_QPA_PLATFORMTHEME=gtk3 NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory
+fi
+if [ "$mode" = --few-descriptors ]; then
+    export DRAG_SOURCE=$3 DROPPED=$scratch/five.bin SAID=$scratch/said
+    head -c 5000000 /dev/zero >"$DROPPED"
 fi
 if [ "$mode" = --stuck-read ]; then
     export DRAG_SOURCE=$4 CLOSE_REQUEST=$5 STUCK_FILE=$scratch/fuse/blocking SAID=$scratch/said
@@ -118,8 +127,55 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
         # Exit is pressed again each second until the program ends.
         presses=20
     fi
+    said() { grep -qx "$1" "$SAID"; }
+    until_said() {  # LINE [COMMAND...]: runs COMMAND every 50 ms until the source says LINE
+        local line=$1
+        shift
+        for _ in $(seq 200); do said "$line" && return 0; "$@"; sleep 0.05; done
+        echo "the drag source never said \"$line\""
+        return 1
+    }
+    drag() {  # FILE: drags FILE from the drag source onto the window
+        "$DRAG_SOURCE" "$1" >"$SAID" &
+        source=$!
+        until_said ready true || return 1
+        xdotool mousemove 50 50 mousedown 1
+        until_said dragging true || return 1
+        eval "$(xdotool getwindowgeometry --shell "$window")"
+        step=0
+        move() { step=$((1 - step)); xdotool mousemove $((X + 150 + step)) $((Y + 60)); }
+        until_said accepted move || return 1
+        xdotool mouseup 1
+        wait $source || { echo "the window refused the drop"; return 1; }
+    }
+    if [ "$MODE" = --few-descriptors ]; then
+        prlimit --pid $pid --nofile=8: || { kill $pid; exit 1; }
+        drag "$DROPPED" || { kill $pid; exit 1; }
+        box=""
+        box_shown() {
+            box=$(xdotool search --onlyvisible --name "^Veritab\$" | grep -vx "$window" | head -n 1)
+            [ -n "$box" ]
+        }
+        if ! within 20 box_shown; then
+            echo "no box showed for the file that could not be opened"
+            kill $pid
+            exit 1
+        fi
+        box_gone() { ! xdotool search --onlyvisible --name "^Veritab\$" | grep -qx "$box"; }
+        answered=0
+        for _ in $(seq 10); do
+            ended && break
+            xdotool key Return
+            within 1 box_gone && { answered=1; break; }
+        done
+        if ended; then echo "the program ended with the box up"; wait $pid; exit 1; fi
+        if [ $answered = 0 ]; then echo "the box stayed after Return"; kill $pid; exit 1; fi
+        echo "the box came up and went on Return"
+        # A press that comes just after the box went is kept off for a moment: Exit is pressed
+        # again each second until the program ends.
+        presses=20
+    fi
     if [ "$MODE" = --stuck-read ]; then
-        said() { grep -qx "$1" "$SAID"; }
         until_said() {  # LINE [COMMAND...]: runs COMMAND every 50 ms until the source says LINE
             local line=$1
             shift
@@ -127,17 +183,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
             echo "the drag source never said \"$line\""
             return 1
         }
-        "$DRAG_SOURCE" "$STUCK_FILE" >"$SAID" &
-        source=$!
-        until_said ready true || exit 1
-        xdotool mousemove 50 50 mousedown 1
-        until_said dragging true || exit 1
-        eval "$(xdotool getwindowgeometry --shell "$window")"
-        step=0
-        move() { step=$((1 - step)); xdotool mousemove $((X + 150 + step)) $((Y + 60)); }
-        until_said accepted move || exit 1
-        xdotool mouseup 1
-        wait $source || { echo "the window refused the drop"; kill $pid; exit 1; }
+        drag "$STUCK_FILE" || { kill $pid; exit 1; }
         # The digest has begun once its progress dialog shows beside the window.
         progress_shown() {
             [ "$(xdotool search --onlyvisible --name "^Veritab\$" | wc -l)" -ge 2 ]
