@@ -218,7 +218,8 @@ class WindowScreenReaderTest : public QObject {
              {static_cast<QWidget*>(window->Edit1), static_cast<QWidget*>(window->Button2),
               static_cast<QWidget*>(window->Button3)}) {
             PressKeys({QStringLiteral("Tab")});
-            QTRY_VERIFY(next->hasFocus());
+            // The focus moves on the screen (the window's focused control), and is heard.
+            QTRY_VERIFY(window->focusWidget() == next);
             QTRY_VERIFY2(listener->Focused(next),
                          qPrintable(next->objectName() + QStringLiteral(" got the focus unheard")));
         }
