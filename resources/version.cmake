@@ -8,6 +8,8 @@ set(VERITAB_MAKER "The Veritab developers")
 set(VERITAB_MAINTAINER_EMAIL "veritab@example.org")
 set(VERITAB_COPYRIGHT_YEARS "2026")
 set(VERITAB_APP_ID "org.example.Veritab")
+# The maker's own identifier, the application's without its last part.
+string(REGEX REPLACE "\\.[^.]*$" "" VERITAB_DEVELOPER_ID "${VERITAB_APP_ID}")
 set(VERITAB_RELEASE_DATE "2026-12-15")
 set(VERITAB_WEB_ADDRESS "https://veritab.example.org/" CACHE STRING
     "The maker's web address shown by the window's link")

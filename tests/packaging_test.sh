@@ -25,6 +25,15 @@ for file in bin/veritab \
             share/doc/veritab/changelog.gz; do
     check test -s "$prefix/$file"
 done
+# The metainfo gives each screenshot the size the picture in docs/ has.
+docs=$(dirname "$0")/../docs
+metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
+for picture in screenshot.png:veritab.png screenshot-scale2.png:veritab-scale2.png; do
+    size=$(od -An -tu4 --endian=big -j16 -N8 "$docs/${picture%%:*}" | awk '{ print $1 " " $2 }')
+    check grep -Eq "width=\"${size% *}\" height=\"${size#* }\"[^>]*>[^<]*/${picture#*:}<" "$metainfo"
+done
+check grep -q '<developer id="[a-z0-9.]*">' "$metainfo"
+
 # The icon theme gets a PNG of each size whose folder says so, and the scalable drawing.
 png_size() { od -An -tu4 --endian=big -j16 -N8 "$1" | awk '{ print $1 "x" $2 }'; }  # its header's
 for size in 16 24 32 48 64 128 256; do
@@ -34,6 +43,8 @@ done
 check grep -q '<svg xmlns="http://www.w3.org/2000/svg"' "$prefix/share/icons/hicolor/scalable/apps/$app_id.svg"
 check grep -q "^Exec=veritab$" "$prefix/share/applications/$app_id.desktop"
 check grep -q "^Icon=$app_id$" "$prefix/share/applications/$app_id.desktop"
+# Qt ends the launch feedback when the window shows (X11 and Wayland alike).
+check grep -q "^StartupNotify=true$" "$prefix/share/applications/$app_id.desktop"
 # The Debian package takes its Maintainer field, which must read "Name <e-mail>", from here.
 check grep -Eq '^set\(CPACK_PACKAGE_CONTACT "[^"<]+ <[^@<> ]+@[^@<> ]+>"\)$' "$build/CPackConfig.cmake"
 
@@ -84,6 +95,10 @@ check grep -q '"/usr/share/common-licenses/GPL-3"' "$prefix/share/doc/veritab/co
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/deb" >/dev/null
 deb=$(find "$work/deb" -maxdepth 1 -name 'veritab_*.deb')
 check test -s "$deb"
+# Compressed as Debian's own packages are; the Wayland plugin recommended (Debian 12's Qt does
+# not bring it).
+check grep -qx data.tar.xz <(ar t "$deb")
+check test "$(dpkg-deb --field "$deb" Recommends)" = qt6-wayland
 # As root, lintian only says that it is not recommended.
 check lintian --fail-on error,warning --display-info --pedantic --display-experimental "$deb"
 

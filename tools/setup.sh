@@ -3,26 +3,22 @@
 # Shared by tools/run.sh and tools/test.sh: installs missing Debian packages and builds.
 # Packages come from apt-get, as root or through sudo; nothing is installed twice.
 
-RUN_PACKAGES=(cmake ninja-build g++ qt6-base-dev fonts-dejavu-core)
-# Names that Debian 12 and Debian 13 both have: the versionless ones (libclang-rt-dev, clang,
-# clang-format) follow each release's own clang. FUSE: the tests' own file system. sway, wtype,
-# grim, qt6-wayland and libwayland-dev: the tests natively on Wayland. x11-utils: xprop reads the
-# icon that the real program hands the X server. fonts-noto-core and fonts-liberation: fonts that
-# take Tahoma's place on Debian desktops, in which the window tests show every caption whole.
-# qt6-base-private-dev: the window tests turn accessibility on as a screen reader does, through
-# Qt's platform bridge. qt6ct: the window tests set the desktop's font as a user does with it.
-# dbus, at-spi2-core and openbox: what a screen reader hears is recorded through the real AT-SPI
-# bus, on a desktop with a window manager that activates windows.
-TEST_PACKAGES=(git libgtest-dev libssl-dev libxcb1-dev xvfb xauth xdotool x11-utils clang
-               libclang-rt-dev clang-format desktop-file-utils appstream openssl coreutils reuse
-               lintian man-db dpkg-dev qt6-gtk-platformtheme libfuse3-dev fuse3 pkgconf
-               sway wtype grim qt6-wayland libwayland-dev fonts-noto-core fonts-liberation
-               qt6-base-private-dev qt6ct dbus at-spi2-core openbox)
-# KDE's Breeze style for Qt 6, which the window tests try too: Debian 13 has it, Debian 12's
-# kde-style-breeze is for Qt 5 only.
-if ! grep -qs '^VERSION_CODENAME=bookworm$' /etc/os-release; then
-    TEST_PACKAGES+=(kde-style-breeze)
-fi
+# The packages are listed once, in tools/needs.cmake, each beside what it brings; CMake checks
+# the same list. needs_packages FOR...: the packages of the veritab_need lines for FOR (run, tests,
+# bench, script) that this Debian release has, each once.
+needs_packages() {
+    local codename
+    codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    awk -v wanted=" $* " -v codename="$codename" '
+        /^veritab_need\(/ {
+            sub(/^veritab_need\(/, ""); sub(/\).*$/, "")
+            i = 3
+            if ($3 == "NOT_ON") { if ($4 == codename) next; i = 5 }
+            if (index(wanted, " " $i " ") && !seen[$2]++) print $2
+        }' tools/needs.cmake
+}
+mapfile -t RUN_PACKAGES < <(needs_packages run)
+mapfile -t TEST_PACKAGES < <(needs_packages tests bench script)
 
 ensure_packages() {
     local missing=()

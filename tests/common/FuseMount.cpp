@@ -17,6 +17,7 @@
 
 extern char** environ;
 
+#ifdef FUSE_FILES
 namespace {
 
 bool IsMountedOn(const std::string& folder, dev_t parentDevice) {
@@ -25,6 +26,7 @@ bool IsMountedOn(const std::string& folder, dev_t parentDevice) {
 }
 
 }  // namespace
+#endif
 
 FuseMount::FuseMount([[maybe_unused]] FuseMode mode) {
 #ifndef FUSE_FILES

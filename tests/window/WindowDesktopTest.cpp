@@ -464,9 +464,18 @@ class WindowDesktopTest : public WindowFixture {
         QFETCH(QString, style);
         if (!QStyleFactory::keys().contains(style, Qt::CaseInsensitive))
             QSKIP("this style is not installed for Qt 6 here (Debian 12 has no Breeze for it)");
-        QVERIFY2(
-            QFontDatabase::families().contains(family),
-            qPrintable(family + QStringLiteral(" is not installed: tools/setup.sh installs it")));
+        // Built without the font (VERITAB_TESTS=AUTO; ON stops the configuration instead).
+        if (!QFontDatabase::families().contains(family)) {
+            QString package = QStringLiteral("fonts-dejavu-core");
+            if (family == QLatin1String("Noto Sans")) package = QStringLiteral("fonts-noto-core");
+            if (family == QLatin1String("Liberation Sans"))
+                package = QStringLiteral("fonts-liberation");
+            const QString why = QStringLiteral(
+                                    "%1 is not installed (Debian's %2), so CAPS is not "
+                                    "checked in it")
+                                    .arg(family, package);
+            QSKIP(qPrintable(why));
+        }
         QTemporaryDir dir;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("FONTCONFIG_FILE"), FontInTahomasPlace(dir, family));
