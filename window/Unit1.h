@@ -100,7 +100,8 @@ class TOstrelveritab : public QWidget {
     std::error_code HashFile(QByteArray path);
     // One box for the files of a command that could not be digested, unless the window closes.
     void ReportFailures(const FileFailures& failures, qsizetype files);
-    void ShowDigest(const MD5Digest& digest);
+    // Shows `digest` and has screen readers say it as the digest of `what`.
+    void ShowDigest(const MD5Digest& digest, const QString& what);
     void ClearDigest();
     void SetHint(const QString& path);
 
@@ -109,4 +110,5 @@ class TOstrelveritab : public QWidget {
     QString hint_;
     HandlerTurns turns_;
     std::unique_ptr<FileHashJob> job_;  // the file being digested, if any
+    int edit1RightMargin_ = 0;          // Edit1's right margin, grown with a larger font
 };
