@@ -32,7 +32,7 @@ double ContrastRatio(const QColor& a, const QColor& b) {
     return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
 }
 
-QColor ReadableAgainst(const QColor& colour, const QColor& background) {
+QColor ReadableAgainst(const QColor& colour, const QColor& background, double contrast) {
     // White or black reads against any background at 4.58 to 1 at least, so one of them
     // reaches the goal; the mix leans towards the one that contrasts more.
     const QColor white(Qt::white);
@@ -42,7 +42,7 @@ QColor ReadableAgainst(const QColor& colour, const QColor& background) {
     constexpr int kSteps = 256;
     for (int step = 0; step < kSteps; ++step) {
         const QColor mixed = Mixed(colour, far, static_cast<double>(step) / kSteps);
-        if (ContrastRatio(mixed, background) >= kReadableContrast) return mixed;
+        if (ContrastRatio(mixed, background) >= contrast) return mixed;
     }
     return far;
 }

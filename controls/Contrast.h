@@ -8,6 +8,8 @@
 
 // What ordinary text needs to be read: 4.5 to 1.
 inline constexpr double kReadableContrast = 4.5;
+// What the edge of a control needs to be seen against what is around it: 3 to 1.
+inline constexpr double kVisibleEdgeContrast = 3;
 
 // The relative luminance of an sRGB colour: 0 for black, 1 for white.
 double RelativeLuminance(const QColor& colour);
@@ -16,5 +18,6 @@ double RelativeLuminance(const QColor& colour);
 double ContrastRatio(const QColor& a, const QColor& b);
 
 // `colour` where it reads against `background`. Otherwise the same hue mixed with white on a
-// dark background, or with black on a light one, just far enough to read.
-QColor ReadableAgainst(const QColor& colour, const QColor& background);
+// dark background, or with black on a light one, just far enough to reach `contrast`.
+QColor ReadableAgainst(const QColor& colour, const QColor& background,
+                       double contrast = kReadableContrast);

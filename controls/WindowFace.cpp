@@ -2,10 +2,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WindowFace.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QPainter>
 #include <QPalette>
 #include <QWidget>
+
+#include "Contrast.h"
 
 void SetColourOfItsOwn(
     QWidget& widget, QPalette::ColorRole role,
@@ -26,14 +30,24 @@ namespace {
 
 // Sets the box's base colour to its window colour whenever its palette changes. A box's text
 // colour comes from the same palette as the window's, so it reads on the window's colour.
+// Styles that draw a box's frame from its base colour (Breeze, dark and high-contrast themes)
+// then draw it in the window's colour, where it disappears: a line of its own, which shows
+// against the window, is drawn over the box's outer edge after the style has painted the box.
 class WindowFace : public QObject {
   public:
     explicit WindowFace(QWidget* box) : QObject(box) { Paint(*box); }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::PaletteChange) Paint(*static_cast<QWidget*>(watched));
-        return false;
+        auto& box = *static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::PaletteChange) Paint(box);
+        if (event->type() != QEvent::Paint || painting_) return false;
+        // The box paints itself first, inside the same paint event, and the frame goes on top.
+        painting_ = true;
+        QCoreApplication::sendEvent(&box, event);
+        painting_ = false;
+        DrawFrame(box);
+        return true;
     }
 
   private:
@@ -43,6 +57,16 @@ class WindowFace : public QObject {
                               return shown.color(group, QPalette::Window);
                           });
     }
+    static void DrawFrame(QWidget& box) {
+        const QPalette& palette = box.palette();
+        const QColor face = palette.color(QPalette::Window);
+        QPainter painter(&box);
+        painter.setPen(ReadableAgainst(palette.color(QPalette::Mid), face, kVisibleEdgeContrast));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(box.rect().adjusted(0, 0, -1, -1));
+    }
+
+    bool painting_ = false;
 };
 
 }  // namespace

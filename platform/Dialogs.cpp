@@ -5,9 +5,11 @@
 
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -15,6 +17,7 @@
 #include <QUrl>
 #include <QValidator>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -156,6 +159,27 @@ QString FileTypeByName::type(const QFileInfo& info) const {
     return QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension).comment();
 }
 
+namespace {
+
+// Qt before 6.5 can lose the owner's activation as its own open dialog closes with the file-name
+// box's list of completions open, as it is once a path has been typed: the platform's focus is
+// back on the owner, but the widgets count no window as active, so a screen reader hears no
+// focus move until something else activates the window. Where the platform's focus is on the
+// owner, it is made the active window again.
+void ActivateOwnerAgain(QWidget* owner) {
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+    QWidget* window = owner == nullptr ? nullptr : owner->window();
+    if (window != nullptr && QApplication::activeWindow() == nullptr &&
+        window->windowHandle() != nullptr &&
+        window->windowHandle() == QGuiApplication::focusWindow())
+        QApplication::setActiveWindow(window);
+#else
+    (void)owner;  // Qt 6.5 and later keep the owner active
+#endif
+}
+
+}  // namespace
+
 bool QtDialogs::OpenFile(QWidget* owner, QUrl& file) {
     FileTypeByName types;
     // Given its folder at once: a dialog made without one first opens in the folder it was last
@@ -172,7 +196,9 @@ bool QtDialogs::OpenFile(QWidget* owner, QUrl& file) {
         if (!file.fileName().isEmpty()) dialog.selectUrl(file);
     }
     const SpareDescriptors::Lent spare;
-    if (dialog.exec() != QDialog::Accepted) return false;
+    const int result = dialog.exec();
+    ActivateOwnerAgain(owner);
+    if (result != QDialog::Accepted) return false;
     // The desktop's own dialog hands back URLs with the raw bytes of the path; Qt's widget
     // dialog lists names through QString and cannot give back a name that is not UTF-8.
     const QList<QUrl> chosen = dialog.selectedUrls();

@@ -135,6 +135,14 @@ veritab_need(sway sway tests PROGRAM sway)
 veritab_need(wtype wtype tests PROGRAM wtype)
 veritab_need(grim grim tests PROGRAM grim)
 veritab_need(qwayland qt6-wayland tests QTPLUGIN platforms/libqwayland-generic.so)
+# The desktop's font as a user sets it, through qt6ct's platform theme.
+veritab_need(qt6ct qt6ct tests QTPLUGIN platformthemes/libqt6ct.so)
+# What a screen reader hears, through the real AT-SPI bus, on a desktop whose window manager
+# activates windows (tests/window/atspi_session.sh skips where one of them is missing).
+veritab_need(qtdbus qt6-base-dev tests FIND Qt6DBus_FOUND Qt6 COMPONENTS DBus)
+veritab_need(dbus-run-session dbus tests PROGRAM dbus-run-session)
+veritab_need(atspi-bus at-spi2-core tests NONE)
+veritab_need(openbox openbox tests PROGRAM openbox)
 # The fonts that take Tahoma's place on Debian desktops, in which CAPS must show whole.
 veritab_need(noto-sans fonts-noto-core tests FILE NotoSans-Regular.ttf)
 veritab_need(liberation-sans fonts-liberation tests FILE LiberationSans-Regular.ttf)

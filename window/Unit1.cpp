@@ -15,12 +15,14 @@
 
 #include "Application.h"
 #include "CaptionRoom.h"
+#include "DesktopFont.h"
 #include "FileFailures.h"
 #include "FileHashJob.h"
 #include "PressGuard.h"
 #include "ScreenReader.h"
 #include "Strings.h"
 #include "TextDigest.h"
+#include "UnselectedOnFocus.h"
 #include "VersionInfo.h"
 #include "WaitForFile.h"
 #include "WindowFace.h"
@@ -28,6 +30,8 @@
 
 namespace {
 
+// The layout's font: Tahoma, 11 pixels high.
+constexpr int kFontPixels = 11;
 constexpr int kEdit1RightMargin = 54;
 // Pixels left between CAPS and the window's edge.
 constexpr int kCaptionSpare = 2;
@@ -41,6 +45,11 @@ QString PlainTextAsHtml(const QString& text) {
     // "pre" keeps runs of blanks and line breaks, which are part of a file name.
     return QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped() +
            QStringLiteral("</p>");
+}
+
+// A file's name as Label1 shows it: the last part of its path.
+QString ShownFileName(const QByteArray& path) {
+    return QFileInfo(QFile::decodeName(path)).fileName();
 }
 
 }  // namespace
@@ -58,12 +67,18 @@ TOstrelveritab::TOstrelveritab(Dialogs& dialogs, FileHashService hashService, QW
       dialogs_(dialogs),
       hashService_(std::move(hashService)) {
     ReportAsWindow(*this);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
+    QFont layoutFont(QStringLiteral("Tahoma"));
+    layoutFont.setStyleHint(QFont::SansSerif);
+    // A desktop font larger than the usual enlarges the window's as much, and the layout grows
+    // with the font's text height; at the usual sizes the layout file's numbers hold as they are.
+    const QFont font =
+        EnlargedFont(layoutFont, kFontPixels, DesktopFontEnlargement(QApplication::font()));
+    const double growth = LayoutGrowth(font, kFontPixels);
     setFont(font);
     Ui::TOstrelveritab controls;
     controls.setupUi(this);
+    GrowLayout(*this, growth);
+    edit1RightMargin_ = Grown(kEdit1RightMargin, growth);
     Memo1 = controls.Memo1;
     Button1 = controls.Button1;
     Edit1 = controls.Edit1;
@@ -80,11 +95,14 @@ TOstrelveritab::TOstrelveritab(Dialogs& dialogs, FileHashService hashService, QW
     // The frame cannot be dragged to another size: the layout file's size is the only one,
     // unless the font in Tahoma's place would cut CAPS at the right edge. The window then
     // widens by what it lacks, and no control moves.
-    setFixedSize(std::max(width(), WidthShowingCaption(*CheckBox1, kCaptionSpare)), height());
+    setFixedSize(std::max(width(), WidthShowingCaption(*CheckBox1, Grown(kCaptionSpare, growth))),
+                 height());
 
     // The digest boxes have the window's colour, like the window face behind them.
     PaintInWindowFace(Memo1);
     PaintInWindowFace(Edit1);
+    // Tab onto the digest shows it and reads it once, with nothing selected.
+    LeaveUnselectedOnFocus(Edit1);
     QFont linkFont = font;
     linkFont.setUnderline(true);
     Label2->setFont(linkFont);
@@ -153,15 +171,16 @@ void TOstrelveritab::FormCreate() {
     DragAcceptFiles(this, true);
 }
 
-void TOstrelveritab::ShowDigest(const MD5Digest& digest) {
+void TOstrelveritab::ShowDigest(const MD5Digest& digest, const QString& what) {
     Memo1->setPlainText(DigestDecimalLines(digest).join(QLatin1Char('\n')));
     QString hex = QString::fromLatin1(MD5DigestToHex(digest));
     if (!CheckBox1->isChecked()) hex = AsciiLower(hex);
     Edit1->setText(hex);
     Edit1->setCursorPosition(0);
     Button4->setEnabled(true);
-    // The digest shows where the focus is not: a screen reader says it all the same.
-    AnnouncePolitely(this, QStringLiteral("MD5 digest ") + hex);
+    // The digest shows where the focus is not: a screen reader says it all the same, and what
+    // it is of, since a drop of several files brings several digests in a row.
+    AnnouncePolitely(this, QStringLiteral("MD5 digest of %1: %2").arg(what, hex));
 }
 
 // Compare is enabled exactly when a digest is shown.
@@ -184,12 +203,12 @@ void TOstrelveritab::Button5Click() {
     SetHint(QString());
     ClearDigest();
 
-    ShowDigest(DigestOfDocument(*Memo2->document()));
+    ShowDigest(DigestOfDocument(*Memo2->document()), QStringLiteral("the text"));
 }
 
 void TOstrelveritab::Button1Click() {
     if (!OpenDialog1.Execute()) return;
-    Label1->setText(QFileInfo(QFile::decodeName(OpenDialog1.FileName)).fileName());
+    Label1->setText(ShownFileName(OpenDialog1.FileName));
     Label1->adjustSize();
     const std::error_code result = HashFile(OpenDialog1.FileName);
     if (result && result != FileHashError::Cancelled) {
@@ -293,7 +312,7 @@ std::error_code TOstrelveritab::HashFile(QByteArray path) {
         return result;
     }
     SetHint(QFile::decodeName(path));
-    ShowDigest(ended->Digest());
+    ShowDigest(ended->Digest(), ShownFileName(path));
     return {};
 }
 
@@ -323,7 +342,7 @@ void TOstrelveritab::closeEvent(QCloseEvent* event) {
 
 void TOstrelveritab::resizeEvent(QResizeEvent* event) {
     // Only Edit1 follows the window's width, keeping its right margin.
-    Edit1->setGeometry(Edit1->x(), Edit1->y(), width() - kEdit1RightMargin - Edit1->x(),
+    Edit1->setGeometry(Edit1->x(), Edit1->y(), width() - edit1RightMargin_ - Edit1->x(),
                        Edit1->height());
     QWidget::resizeEvent(event);
 }

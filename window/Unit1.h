@@ -105,7 +105,8 @@ class TOstrelveritab : public QWidget {
     void TellAddressNotOpened(const QString& address);
     static QString AddressNotOpenedText(const QString& address);
     static constexpr int kRetryTellMs = 200;
-    void ShowDigest(const MD5Digest& digest);
+    // Shows `digest` and has screen readers say it as the digest of `what`.
+    void ShowDigest(const MD5Digest& digest, const QString& what);
     void ClearDigest();
     void SetHint(const QString& path);
 
@@ -114,4 +115,5 @@ class TOstrelveritab : public QWidget {
     QString hint_;
     HandlerTurns turns_;
     std::unique_ptr<FileHashJob> job_;  // the file being digested, if any
+    int edit1RightMargin_ = 0;          // Edit1's right margin, grown with a larger font
 };
