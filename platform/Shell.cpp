@@ -201,7 +201,8 @@ const QString kHttps = QStringLiteral("https");
 struct PendingVerdict {
     QPointer<QWidget> owner;
     OpenVerdict verdict;
-    bool taken = false;  // by the program's opener
+    bool taken = false;    // by the program's opener, whose verdict comes later
+    bool refused = false;  // Qt's own opener, in its place, could start nothing
 };
 PendingVerdict* pending = nullptr;
 
@@ -210,17 +211,17 @@ class DesktopOpener : public QObject {
   public slots:
     void open(const QUrl& url) {
         if (pending == nullptr) return;  // only ShellExecute asks
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+        if (program.isEmpty()) {
+            // Qt's own opener, which knows other ways to a browser, and answers at once.
+            QDesktopServices::unsetUrlHandler(kHttps);
+            pending->refused = !QDesktopServices::openUrl(url);
+            UseDesktopOpener();
+            return;
+        }
         pending->taken = true;
         QPointer<QWidget> owner = pending->owner;
         OpenVerdict verdict = std::move(pending->verdict);
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-        if (program.isEmpty()) {  // Qt's own opener, which knows other ways to a browser
-            QDesktopServices::unsetUrlHandler(kHttps);
-            const bool started = QDesktopServices::openUrl(url);
-            UseDesktopOpener();
-            Tell(owner, verdict, started);
-            return;
-        }
         // Not owned by anything that ends with the program: a browser that the opener runs in
         // its place must outlive it. It goes once it has ended.
         auto* opener = new QProcess;
@@ -272,7 +273,7 @@ bool ShellExecute(QWidget* owner, const char* verb, const QString& file, OpenVer
     if (!url.isValid() || url.scheme() != kHttps || url.host().isEmpty()) return false;
     PendingVerdict waiting{owner, std::move(verdict)};
     pending = &waiting;
-    const bool asked = QDesktopServices::openUrl(url);
+    const bool asked = QDesktopServices::openUrl(url) && !waiting.refused;
     pending = nullptr;
     // Another handler (a test's) or Qt's own opener answers at once, and only says whether it
     // could ask.
