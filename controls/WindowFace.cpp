@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "WindowFace.h"
 
+#include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -33,20 +34,27 @@ namespace {
 // Styles that draw a box's frame from its base colour (Breeze, dark and high-contrast themes)
 // then draw it in the window's colour, where it disappears: a line of its own, which shows
 // against the window, is drawn over the box's outer edge after the style has painted the box.
+// A multi-line box paints its text in a viewport of its own, which covers its edge where the
+// style leaves the frame no width (Breeze): there the line is drawn over the viewport too.
 class WindowFace : public QObject {
   public:
-    explicit WindowFace(QWidget* box) : QObject(box) { Paint(*box); }
+    explicit WindowFace(QWidget* box) : QObject(box), box_(*box) {
+        Paint(box_);
+        box->installEventFilter(this);
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(box))
+            area->viewport()->installEventFilter(this);
+    }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        auto& box = *static_cast<QWidget*>(watched);
-        if (event->type() == QEvent::PaletteChange) Paint(box);
+        auto& painted = *static_cast<QWidget*>(watched);
+        if (&painted == &box_ && event->type() == QEvent::PaletteChange) Paint(box_);
         if (event->type() != QEvent::Paint || painting_) return false;
         // The box paints itself first, inside the same paint event, and the frame goes on top.
         painting_ = true;
-        QCoreApplication::sendEvent(&box, event);
+        QCoreApplication::sendEvent(&painted, event);
         painting_ = false;
-        DrawFrame(box);
+        DrawFrame(painted);
         return true;
     }
 
@@ -57,20 +65,23 @@ class WindowFace : public QObject {
                               return shown.color(group, QPalette::Window);
                           });
     }
-    static void DrawFrame(QWidget& box) {
-        const QPalette& palette = box.palette();
+    // The box's outer edge, on `painted`: the box itself or its viewport.
+    void DrawFrame(QWidget& painted) const {
+        const QPalette& palette = box_.palette();
         const QColor face = palette.color(QPalette::Window);
-        QPainter painter(&box);
+        QPainter painter(&painted);
         painter.setPen(ReadableAgainst(palette.color(QPalette::Mid), face, kVisibleEdgeContrast));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(box.rect().adjusted(0, 0, -1, -1));
+        const QPoint offset = painted.mapTo(&box_, QPoint(0, 0));
+        painter.drawRect(box_.rect().translated(-offset).adjusted(0, 0, -1, -1));
     }
 
+    QWidget& box_;
     bool painting_ = false;
 };
 
 }  // namespace
 
 void PaintInWindowFace(QWidget* box) {
-    box->installEventFilter(new WindowFace(box));
+    new WindowFace(box);  // the box owns it
 }
