@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "Dialogs.h"
+#include "Shell.h"
 #include "Strings.h"
 
 QString ApplicationTitle(const QString& executablePath) {
@@ -26,6 +27,7 @@ void ShowExceptionBox(Dialogs& dialogs, QWidget* owner, const QString& message) 
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(ApplicationTitle(applicationFilePath()));
+    UseDesktopOpener();
 }
 
 void TApplication::ShowException(const QString& message) {

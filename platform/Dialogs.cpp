@@ -3,7 +3,10 @@
 // Qt's own dialogs behind the Dialogs interface.
 #include "Dialogs.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -16,12 +19,61 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "Shell.h"
 #include "SpareDescriptors.h"
 
+namespace {
+
+// Whether `paths` all answer a look within kAnswerWithinMs. A look at a path whose file
+// system's server hangs waits in the kernel until the server answers, perhaps for good: it is
+// made on a thread of its own, which is left to wait where it does not answer in time.
+bool AllAnswer(std::vector<QByteArray> paths) {
+    struct Looks {
+        std::mutex mutex;
+        std::condition_variable answered;
+        bool done = false;
+    };
+    const auto looks = std::make_shared<Looks>();
+    try {
+        std::thread([looks, paths = std::move(paths)] {
+            for (const QByteArray& path : paths) {
+                struct stat status {};
+                ::stat(path.constData(), &status);  // an error is an answer too
+            }
+            const std::lock_guard lock(looks->mutex);
+            looks->done = true;
+            looks->answered.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return false;  // no thread to look from: the window's thread does not risk it
+    }
+    std::unique_lock lock(looks->mutex);
+    return looks->answered.wait_for(lock, std::chrono::milliseconds(TOpenDialog::kAnswerWithinMs),
+                                    [&] { return looks->done; });
+}
+
+}  // namespace
+
 bool TOpenDialog::Execute() {
-    QUrl file = FileName.isEmpty() ? QUrl() : UrlFromLocalPath(FileName);
+    QUrl file;
+    if (!FileName.isEmpty()) {
+        // Qt's own dialog looks at the folder it opens in and at the file it is given on the
+        // window's thread: where the last file's folder does not answer (its server hangs), it
+        // opens in the home folder instead, and the window does not wait with it.
+        const QByteArray folder = FileName.left(std::max<qsizetype>(FileName.lastIndexOf('/'), 1));
+        file = AllAnswer({folder, FileName})
+                   ? UrlFromLocalPath(FileName)
+                   : QUrl::fromLocalFile(QDir::homePath() + QLatin1Char('/'));
+    }
     if (!dialogs_.OpenFile(owner_, file)) return false;
     const std::optional<QByteArray> path = LocalPathFromUrl(file);
     if (!path) {  // a desktop dialog can offer places on other machines
@@ -84,8 +136,12 @@ bool QtDialogs::InputQuery(QWidget* owner, const QString& caption, const QString
     dialog.setWindowTitle(caption);
     dialog.setLabelText(prompt);
     dialog.setTextValue(value);
-    if (auto* edit = dialog.findChild<QLineEdit*>())
+    if (auto* edit = dialog.findChild<QLineEdit*>()) {
+        // The line edit's own limit (32,767 characters by default) would cut a paste before the
+        // validator sees it, and with it a hash that comes after a long run of blanks.
+        edit->setMaxLength(std::numeric_limits<int>::max());
         edit->setValidator(new AtMostWithoutBlanksAround(255, edit));
+    }
     const SpareDescriptors::Lent spare;
     if (dialog.exec() != QDialog::Accepted) return false;
     value = dialog.textValue();
@@ -126,7 +182,10 @@ void ActivateOwnerAgain(QWidget* owner) {
 
 bool QtDialogs::OpenFile(QWidget* owner, QUrl& file) {
     FileTypeByName types;
-    QFileDialog dialog(owner);
+    // Given its folder at once: a dialog made without one first opens in the folder it was last
+    // closed in, which it looks at on the window's thread.
+    const QUrl folder = file.isEmpty() ? QUrl() : file.adjusted(QUrl::RemoveFilename);
+    QFileDialog dialog(owner, QString(), folder.isLocalFile() ? folder.toLocalFile() : QString());
     // The desktop's own dialog shows no title unless given one: the one Qt's dialog shows.
     dialog.setWindowTitle(QFileDialog::tr("Open"));
     dialog.setIconProvider(&types);
@@ -134,7 +193,7 @@ bool QtDialogs::OpenFile(QWidget* owner, QUrl& file) {
     dialog.setFileMode(QFileDialog::AnyFile);  // a typed name need not exist
     if (!file.isEmpty()) {
         dialog.setDirectoryUrl(file.adjusted(QUrl::RemoveFilename));
-        dialog.selectUrl(file);
+        if (!file.fileName().isEmpty()) dialog.selectUrl(file);
     }
     const SpareDescriptors::Lent spare;
     const int result = dialog.exec();

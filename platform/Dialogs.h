@@ -29,10 +29,10 @@ class Dialogs {
     virtual bool InputQuery(QWidget* owner, const QString& caption, const QString& prompt,
                             QString& value) = 0;
 
-    // The file-open dialog, pre-filled with `file`. Any name is accepted, even of a file that
-    // does not exist. Returns true and the chosen file, or false when cancelled. A local file's
-    // URL carries the raw bytes of its path, which a QString cannot hold when they are not
-    // UTF-8.
+    // The file-open dialog, pre-filled with `file` (only its folder, where it ends in "/"). Any
+    // name is accepted, even of a file that does not exist. Returns true and the chosen file, or
+    // false when cancelled. A local file's URL carries the raw bytes of its path, which a QString
+    // cannot hold when they are not UTF-8.
     virtual bool OpenFile(QWidget* owner, QUrl& file) = 0;
 };
 
@@ -64,6 +64,10 @@ class TOpenDialog {
     bool Execute();
 
     QByteArray FileName;  // bytes, as the kernel knows them
+
+    // How long the window waits for the last file's folder to answer before it opens the
+    // dialog elsewhere.
+    static constexpr int kAnswerWithinMs = 250;
 
   private:
     QWidget* owner_;

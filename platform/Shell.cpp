@@ -9,10 +9,15 @@
 #include <QDesktopServices>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QSysInfo>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 QEvent::Type DropFilesEvent::EventType() {
@@ -187,10 +192,93 @@ void ForwardFileDrops(QWidget* area, QWidget* window) {
     area->setAcceptDrops(true);
 }
 
-bool ShellExecute(QWidget* /*owner*/, const char* verb, const QString& file) {
+namespace {
+
+const QString kHttps = QStringLiteral("https");
+
+// The verdict that ShellExecute waits for, while it hands an address to QDesktopServices: the
+// program's opener takes it when the address reaches it.
+struct PendingVerdict {
+    QPointer<QWidget> owner;
+    OpenVerdict verdict;
+    bool taken = false;    // by the program's opener, whose verdict comes later
+    bool refused = false;  // Qt's own opener, in its place, could start nothing
+};
+PendingVerdict* pending = nullptr;
+
+class DesktopOpener : public QObject {
+    Q_OBJECT
+  public slots:
+    void open(const QUrl& url) {
+        if (pending == nullptr) return;  // only ShellExecute asks
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+        if (program.isEmpty()) {
+            // Qt's own opener, which knows other ways to a browser, and answers at once.
+            QDesktopServices::unsetUrlHandler(kHttps);
+            pending->refused = !QDesktopServices::openUrl(url);
+            UseDesktopOpener();
+            return;
+        }
+        pending->taken = true;
+        QPointer<QWidget> owner = pending->owner;
+        OpenVerdict verdict = std::move(pending->verdict);
+        // Not owned by anything that ends with the program: a browser that the opener runs in
+        // its place must outlive it. It goes once it has ended.
+        auto* opener = new QProcess;
+        opener->setProgram(program);
+        opener->setArguments({url.toString(QUrl::FullyEncoded)});
+        opener->setStandardInputFile(QProcess::nullDevice());
+        opener->setStandardOutputFile(QProcess::nullDevice());
+        opener->setStandardErrorFile(QProcess::nullDevice());
+        auto told = std::make_shared<bool>(false);
+        const auto tell = [owner, verdict, told](bool taken) {
+            if (std::exchange(*told, true)) return;
+            Tell(owner, verdict, taken);
+        };
+        connect(opener, &QProcess::finished, opener,
+                [opener, tell](int code, QProcess::ExitStatus status) {
+                    tell(status == QProcess::NormalExit && code == 0);
+                    opener->deleteLater();
+                });
+        connect(opener, &QProcess::errorOccurred, opener, [opener, tell](QProcess::ProcessError e) {
+            if (e != QProcess::FailedToStart) return;
+            tell(false);
+            opener->deleteLater();
+        });
+        QTimer::singleShot(kOpenerTakenAfterMs, opener, [tell] { tell(true); });
+        opener->start(QIODevice::NotOpen);
+    }
+
+  private:
+    static void Tell(const QPointer<QWidget>& owner, const OpenVerdict& verdict, bool taken) {
+        if (!verdict) return;
+        // From the event loop: the verdict may show a box, which must not come inside the
+        // press that asked for the address.
+        QTimer::singleShot(0, QCoreApplication::instance(), [owner, verdict, taken] {
+            if (owner != nullptr) verdict(taken);
+        });
+    }
+};
+
+}  // namespace
+
+void UseDesktopOpener() {
+    static DesktopOpener* const opener = new DesktopOpener;  // for the program's life
+    QDesktopServices::setUrlHandler(kHttps, opener, "open");
+}
+
+bool ShellExecute(QWidget* owner, const char* verb, const QString& file, OpenVerdict verdict) {
     if (verb == nullptr || strcasecmp(verb, "open") != 0) return false;
     const QUrl url(file, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QStringLiteral("https") || url.host().isEmpty())
-        return false;
-    return QDesktopServices::openUrl(url);
+    if (!url.isValid() || url.scheme() != kHttps || url.host().isEmpty()) return false;
+    PendingVerdict waiting{owner, std::move(verdict)};
+    pending = &waiting;
+    const bool asked = QDesktopServices::openUrl(url) && !waiting.refused;
+    pending = nullptr;
+    // Another handler (a test's) or Qt's own opener answers at once, and only says whether it
+    // could ask.
+    if (asked && !waiting.taken && waiting.verdict) waiting.verdict(true);
+    return asked;
 }
+
+#include "Shell.moc"

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QEvent>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -59,6 +60,20 @@ std::optional<QByteArray> LocalPathFromUrl(const QUrl& url);
 // A file URL for a path of bytes, percent-encoded so that any byte survives.
 QUrl UrlFromLocalPath(const QByteArray& path);
 
+// Whether a browser took an address (ShellExecute's verdict).
+using OpenVerdict = std::function<void(bool taken)>;
+
 // Opens `file` with the desktop's handler. Only the verb "open" (any case) and https addresses
-// are taken; returns whether the desktop accepted the request.
-bool ShellExecute(QWidget* owner, const char* verb, const QString& file);
+// are taken. Returns false when the request is refused or nothing could take it; otherwise
+// `verdict` follows once, at once or later from the event loop (never while the window waits),
+// unless `owner` has gone by then.
+bool ShellExecute(QWidget* owner, const char* verb, const QString& file, OpenVerdict verdict = {});
+
+// Makes the desktop's opener, xdg-open, the handler of https addresses (QDesktopServices's
+// URL handler, so that a handler set after it, such as a test's, takes its place). It is run
+// with the address as its only argument, no shell, and its exit status is the verdict: Qt's own
+// opener only says that it could start xdg-open, which then may find no browser. An opener
+// still running after kOpenerTakenAfterMs runs the browser in its place and has taken the
+// address. Where xdg-open is not installed, Qt's own opener looks for a browser.
+void UseDesktopOpener();
+constexpr int kOpenerTakenAfterMs = 5000;

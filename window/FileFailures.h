@@ -18,21 +18,28 @@ class FileFailures {
     void AddUnusable(const QByteArray& entry);
 
     bool empty() const { return failures_.empty(); }
-    // The box's text, for a command that was given `files` files. One failure is told whole;
-    // of many, the first few, and the rest in Details().
+    // The box's text, for a command that was given `files` files. One failure is told alone;
+    // of many, the first few, and the rest in Details(). A long name is shortened there, so
+    // that the box stays within the screen and is laid out at once.
     QString Text(qsizetype files) const;
-    // Every failure, one a line, where Text() cannot hold them all; otherwise empty.
+    // Every failure, one a line, with every name whole, where Text() cannot hold them all or
+    // shortened a name; otherwise empty.
     QString Details() const;
 
     // How many failures Text() lists before it points to the details.
     static constexpr qsizetype kListed = 5;
+    // The most characters (UTF-16 code units) of a name that Text() shows.
+    static constexpr qsizetype kShownNameLength = 81;
+    // `name` if it is at most kShownNameLength long; otherwise its start and end around "…".
+    static QString Shortened(const QString& name);
 
   private:
     struct Failure {
-        QString what;    // "the file \"NAME\"", or the entry as it came, in quotes
+        QString what;    // "the file \"%1\"", or the entry as it came, "\"%1\""
+        QString name;    // what stands for %1: the name or the entry, its controls visible
         QString reason;  // a sentence
     };
-    QStringList Lines() const;
+    QStringList Lines(bool shortened) const;
 
     std::vector<Failure> failures_;
 };

@@ -5,7 +5,12 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWidget>
+
+#include "ProgressDialog.h"
 
 namespace {
 
@@ -16,31 +21,77 @@ bool IsPartOf(QObject* watched, const QWidget* window) {
 
 }  // namespace
 
-PressGuard::PressGuard(QWidget* window) : QObject(window), window_(window) {
+PressGuard::PressGuard(QWidget* window)
+    : QObject(window),
+      window_(window),
+      placesKnown_(!QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) {
     QCoreApplication::instance()->installEventFilter(this);
+}
+
+QDialog* PressGuard::DialogOf(QObject* watched) const {
+    if (!watched->isWidgetType()) return nullptr;
+    auto* dialog = qobject_cast<QDialog*>(static_cast<QWidget*>(watched)->window());
+    if (dialog == nullptr || dialog->parentWidget() == nullptr ||
+        dialog->parentWidget()->window() != window_)
+        return nullptr;
+    return dialog;
+}
+
+void PressGuard::DialogGone(QDialog* gone) {
+    // The progress dialog is never closed by the user: Cancel and its close button ask for the
+    // read to stop, and it goes when the read has ended.
+    const bool byItself = qobject_cast<TProgressDialog*>(gone) != nullptr;
+    const bool byKey = keyedTo_ == gone;
+    keyedTo_ = nullptr;
+    if (!byItself && !(placesKnown_ && !byKey)) return;
+    place_ = gone->frameGeometry();
+    guard_.setRemainingTime(kAfterDialogMs);
+}
+
+bool PressGuard::KeepsOffPress(const QEvent* event) const {
+    if (guard_.hasExpired()) return false;
+    if (!placesKnown_) return true;
+    return place_.contains(static_cast<const QMouseEvent*>(event)->globalPosition().toPoint());
 }
 
 bool PressGuard::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-        case QEvent::Hide: {
-            // A dialog or box of the window's own (not a tooltip): its owner is this window.
-            const auto* gone = qobject_cast<QDialog*>(watched);
-            if (gone != nullptr && gone->parentWidget() != nullptr &&
-                gone->parentWidget()->window() == window_)
-                guard_.setRemainingTime(kAfterDialogMs);
+        case QEvent::Hide:
+            // A dialog or box of the window's own (not a tooltip) that goes.
+            if (auto* gone = qobject_cast<QDialog*>(watched); gone != nullptr && DialogOf(gone))
+                DialogGone(gone);
             break;
-        }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-            if (guard_.hasExpired() || !IsPartOf(watched, window_)) break;
-            swallowedPress_ = swallowedPress_ || event->type() != QEvent::KeyPress;
+            if (DialogOf(watched) != nullptr) keyedTo_.clear();
+            if (!IsPartOf(watched, window_) || !KeepsOffPress(event)) break;
+            swallowedPress_ = true;
             return true;
         case QEvent::MouseButtonRelease:
             // The release of a press kept off goes with it.
             if (!swallowedPress_ || !IsPartOf(watched, window_)) break;
             swallowedPress_ = false;
             return true;
+        case QEvent::KeyPress: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (QDialog* dialog = DialogOf(watched)) {
+                keyedTo_ = dialog;
+                if (!key->isAutoRepeat()) heldKeys_.insert(key->key());
+                break;
+            }
+            if (!IsPartOf(watched, window_) || !heldKeys_.contains(key->key())) break;
+            // A held key's repeats, begun while a dialog was up. A new press of it means its
+            // release went elsewhere.
+            if (key->isAutoRepeat()) return true;
+            heldKeys_.remove(key->key());
+            break;
+        }
+        case QEvent::KeyRelease: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (!heldKeys_.contains(key->key())) break;
+            if (!key->isAutoRepeat()) heldKeys_.remove(key->key());
+            return IsPartOf(watched, window_);
+        }
         default:
             break;
     }

@@ -5,13 +5,23 @@
 
 #include <QDeadlineTimer>
 #include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QSet>
 
+class QDialog;
 class QWidget;
 
-// Keeps presses off the window for a moment after a dialog or box over it has gone: a press
-// aimed at the dialog's button that comes just too late must not land on the control beneath
-// (a desktop that centres the progress dialog over the window puts its Cancel on Exit). Lives
-// as long as the window.
+// Keeps off the window the input that can have been meant for a dialog or box of its own that
+// has just gone, and nothing else. A press aimed at the progress dialog's Cancel that comes just
+// as the dialog goes by itself (at the digest's end) must not land on the control beneath: a
+// desktop that centres the dialog over the window puts its Cancel on Exit. A press after a box
+// that the user closed with a key was meant for the window. So, for kAfterDialogMs:
+// - where the window system says where windows are (X11), presses at the place the dialog
+//   covered, after it went by itself or was closed by a press;
+// - where it does not (Wayland), every press, but only after a dialog that went by itself;
+// and keys only while they are held from a press that began while the dialog was up (their
+// repeats and their release). Lives as long as the window.
 class PressGuard : public QObject {
   public:
     explicit PressGuard(QWidget* window);
@@ -23,7 +33,16 @@ class PressGuard : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Whether `watched` is a dialog or box of the window's own, or one of its controls.
+    QDialog* DialogOf(QObject* watched) const;
+    void DialogGone(QDialog* gone);
+    bool KeepsOffPress(const QEvent* event) const;
+
     QWidget* window_;
-    QDeadlineTimer guard_;  // presses are kept off until it expires
+    const bool placesKnown_;     // the window system tells where windows are
+    QDeadlineTimer guard_;       // presses are kept off until it expires
+    QRect place_;                // where the dialog was, where places are known
+    QPointer<QDialog> keyedTo_;  // the dialog whose last press was a key
+    QSet<int> heldKeys_;         // pressed while a dialog was up, not yet released
     bool swallowedPress_ = false;
 };

@@ -250,16 +250,31 @@ void TOstrelveritab::CheckBox1Click() {
 
 void TOstrelveritab::Label2Click() {
     const QString address = Label2->text();
-    // Visited only once a browser has the address; a press that opens nothing says so.
-    if (!ShellExecute(this, "OPEN", address)) {
-        dialogs_.MessageBox(
-            this,
-            QStringLiteral("The web address \"%1\" could not be opened: no web browser took it.")
-                .arg(address),
-            ProductName(), MB_ICONERROR);
-        return;
-    }
-    Label2->SetVisited(true);
+    // Visited only once a browser has the address; a press that opens nothing says so. The
+    // desktop's opener answers after the press, from the event loop.
+    const bool asked = ShellExecute(this, "OPEN", address, [this, address](bool taken) {
+        if (taken)
+            Label2->SetVisited(true);
+        else
+            TellAddressNotOpened(address);
+    });
+    if (!asked)
+        dialogs_.MessageBox(this, AddressNotOpenedText(address), ProductName(), MB_ICONERROR);
+}
+
+QString TOstrelveritab::AddressNotOpenedText(const QString& address) {
+    return QStringLiteral("The web address \"%1\" could not be opened: no web browser took it.")
+        .arg(address);
+}
+
+void TOstrelveritab::TellAddressNotOpened(const QString& address) {
+    if (turns_.state() == HandlerTurns::State::Closed) return;
+    // In a turn of its own, once no other handler runs (a digest begun meanwhile, say).
+    const bool told = RunHandler([this, address] {
+        dialogs_.MessageBox(this, AddressNotOpenedText(address), ProductName(), MB_ICONERROR);
+    });
+    if (!told)
+        QTimer::singleShot(kRetryTellMs, this, [this, address] { TellAddressNotOpened(address); });
 }
 
 bool TOstrelveritab::event(QEvent* event) {

@@ -100,6 +100,11 @@ class TOstrelveritab : public QWidget {
     std::error_code HashFile(QByteArray path);
     // One box for the files of a command that could not be digested, unless the window closes.
     void ReportFailures(const FileFailures& failures, qsizetype files);
+    // The box for a press of the link that no browser took. Told later, when the desktop's
+    // opener answers, it waits until no other handler runs, retrying after kRetryTellMs.
+    void TellAddressNotOpened(const QString& address);
+    static QString AddressNotOpenedText(const QString& address);
+    static constexpr int kRetryTellMs = 200;
     // Shows `digest` and has screen readers say it as the digest of `what`.
     void ShowDigest(const MD5Digest& digest, const QString& what);
     void ClearDigest();

@@ -5,12 +5,15 @@
 // pressed on it; an argument that starts with "file:" is sent as the address it is, any other as
 // a path. An argument that starts with "list:" is sent as the bytes of an entry of the list, as a
 // program that writes the list itself may send it: its "%" escapes are decoded first, so that
-// "list:file:///a%00b" sends a raw NUL byte. It says how far it has come, a line each: "ready"
-// once it can be pressed, "entered" once the pointer is over it (so that a press there comes to
-// it), "dragging" once the drag has begun, "accepted" while a target would take the drop; and it
-// ends with code 0 when the target took the drop, 1 when it refused it.
+// "list:file:///a%00b" sends a raw NUL byte. An argument "@FILE" stands for the lines of FILE,
+// each an argument (an address can be longer than the kernel lets one argument be). It says how
+// far it has come, a line each: "ready" once it can be pressed, "entered" once the pointer is
+// over it (so that a press there comes to it), "dragging" once the drag has begun, "accepted"
+// while a target would take the drop; and it ends with code 0 when the target took the drop, 1
+// when it refused it.
 #include <QApplication>
 #include <QDrag>
+#include <QFile>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
@@ -90,8 +93,18 @@ class DragSource : public QWidget {
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QList<QUrl> files;
+    QStringList arguments;
+    for (const QString& argument : QCoreApplication::arguments().mid(1)) {
+        QFile lines(argument.mid(1));
+        if (!argument.startsWith(QLatin1Char('@'))) {
+            arguments << argument;
+        } else if (lines.open(QIODevice::ReadOnly)) {
+            arguments
+                << QString::fromUtf8(lines.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        }
+    }
     QByteArray list;
-    for (const QString& file : QCoreApplication::arguments().mid(1)) {
+    for (const QString& file : arguments) {
         if (file.startsWith(QStringLiteral("list:")))
             list += QByteArray::fromPercentEncoding(file.mid(5).toUtf8()) + "\r\n";
         else

@@ -87,6 +87,16 @@ class WindowCompareTest : public WindowFixture {
         QTest::newRow("a line break and blanks around it")
             << QStringLiteral("\n") + blanks + QStringLiteral("{}\n") + blanks
             << QStringLiteral("The file hash matches.");
+        // Far more blanks than a line edit takes by default (32,767 characters).
+        const QString mebibyte(1 << 20, QLatin1Char(' '));
+        QTest::newRow("1 MiB of blanks before it")
+            << mebibyte + QStringLiteral("{}") << QStringLiteral("The file hash matches.");
+        QTest::newRow("1 MiB of blanks and line breaks around it")
+            << mebibyte + QStringLiteral("\n{}\n") + mebibyte
+            << QStringLiteral("The file hash matches.");
+        QTest::newRow("1 MiB of blanks, then more than 255 characters")
+            << mebibyte + QStringLiteral("{}") + blanks + QStringLiteral("x")
+            << QStringLiteral("The file hash differs.");
         // Refused whole: cut to 255 characters, it would match.
         QTest::newRow("more than 255 characters besides the blanks")
             << QStringLiteral("{}") + blanks + QStringLiteral("x")

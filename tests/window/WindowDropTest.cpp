@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QScreen>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -301,6 +304,100 @@ class WindowDropTest : public WindowFixture {
         QCOMPARE(boxes.count, 1);
         QVERIFY2(boxes.lastText.contains(QStringLiteral("Cannot digest 30 of the 30 files")),
                  qPrintable(boxes.lastText));
+    }
+
+    // Long names and names with line breaks in a drop's box: the real box shows at once, stays
+    // within the screen, keeps each of its lines, and has every name whole in its details. The
+    // drop is a real drag under X11, elsewhere the drop events the drop target takes.
+    void aDropsBoxOfLongNamesStaysWithinTheScreen_data() {
+        QTest::addColumn<QByteArrayList>("entries");  // of the text/uri-list
+        QTest::addColumn<QStringList>("names");       // each as the details must hold it
+        QTest::addColumn<int>("lines");               // of the box's text
+        const QByteArray mebibyte = QByteArray("/a").repeated(1 << 19);
+        QTest::newRow("one entry of 1 MiB") << QByteArrayList{"file://" + mebibyte}
+                                            << QStringList{QString::fromLatin1(mebibyte)} << 1;
+        QByteArrayList entries;
+        QStringList names;
+        for (int i = 0; i < 6; ++i) {
+            QByteArray name = "/nonexistent";  // of lawful length: about 4,000 bytes
+            for (int part = 0; part < 15; ++part) name += '/' + QByteArray(250, 'a' + part);
+            name += "/file" + QByteArray::number(i);
+            entries << "file://" + name;
+            names << QString::fromLatin1(name);
+        }
+        QTest::newRow("six names of 4,000 bytes") << entries << names << 7;
+        // Both cuts would fall between a letter and its accent: each goes to the boundary
+        // before or after the pair.
+        const QString accented = QStringLiteral("/nonexistent/") +
+                                 QStringLiteral("e\u0301").repeated(200) + QLatin1Char('x');
+        QTest::newRow("a long name of accented letters")
+            << QByteArrayList{"file://" + accented.toUtf8().toPercentEncoding("/")}
+            << QStringList{accented} << 1;
+        QTest::newRow("names with a carriage return and a line feed")
+            << QByteArrayList{"file:///nonexistent/one%0Dtwo", "file:///nonexistent/three%0A%0D"}
+            << QStringList{QStringLiteral("/nonexistent/one\u240Dtwo"),
+                           QStringLiteral("/nonexistent/three\u240A\u240D")}
+            << 3;
+    }
+    void aDropsBoxOfLongNamesStaysWithinTheScreen() {
+        QFETCH(QByteArrayList, entries);
+        QFETCH(QStringList, names);
+        QFETCH(int, lines);
+        QtDialogs realDialogs;
+        TOstrelveritab boxed(realDialogs);
+        boxed.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&boxed));
+        QRect box;
+        QRect screen;
+        QString text;
+        QString details;
+        BoxWatcher boxes([&](QDialog* shown) {
+            box = shown->frameGeometry();
+            screen = shown->screen()->availableGeometry();
+            text = static_cast<QMessageBox*>(shown)->text();
+            details = static_cast<QMessageBox*>(shown)->detailedText();
+            QTimer::singleShot(0, shown, &QDialog::accept);
+        });
+        std::unique_ptr<RealDrag> drag;
+        QTemporaryDir dir;
+        if (RealDrag::Unavailable().isEmpty()) {
+            QFile list(dir.filePath(QStringLiteral("entries")));
+            QVERIFY(list.open(QIODevice::WriteOnly));
+            list.write(entries.join('\n'));
+            list.close();
+            drag = std::make_unique<RealDrag>(QStringList{QLatin1Char('@') + list.fileName()},
+                                              [&] { return boxed.mapToGlobal(QPoint(150, 60)); });
+            QTRY_VERIFY_WITH_TIMEOUT(drag->Finished(), 20000);
+            QCOMPARE(drag->SourceCode(), 0);
+        } else {
+            QMimeData mime;
+            mime.setData(QStringLiteral("text/uri-list"), entries.join("\r\n") + "\r\n");
+            QDragEnterEvent enter(QPoint(150, 60), Qt::CopyAction, &mime, Qt::LeftButton,
+                                  Qt::NoModifier);
+            QCoreApplication::sendEvent(&boxed, &enter);
+            QDropEvent drop(QPointF(150, 60), Qt::CopyAction, &mime, Qt::LeftButton,
+                            Qt::NoModifier);
+            QCoreApplication::sendEvent(&boxed, &drop);
+            QVERIFY(drop.isAccepted());
+        }
+        // Promptly: a box laid out over a name of 1 MiB took minutes.
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.count, 1, 20000);
+        QVERIFY2(screen.contains(box), qPrintable(QStringLiteral("a box at %1,%2 %3x%4")
+                                                      .arg(box.x())
+                                                      .arg(box.y())
+                                                      .arg(box.width())
+                                                      .arg(box.height())));
+        QCOMPARE(text.count(QLatin1Char('\n')) + 1, lines);
+        QVERIFY2(!text.contains(QStringLiteral("e\u2026")) &&
+                     !text.contains(QStringLiteral("\u2026\u0301")),
+                 qPrintable(text));
+        // Whole in the details, or in the text where it is short enough to be whole there.
+        const QString whole = details.isEmpty() ? text : details;
+        for (const QString& name : names)
+            QVERIFY2(whole.contains(QStringLiteral("\"%1\"").arg(name)),
+                     qPrintable(whole.left(1000)));
+        QTRY_VERIFY(!boxed.Busy());
+        QCOMPARE(boxes.count, 1);
     }
 };
 

@@ -5,14 +5,19 @@
 // lost their bytes, and names that show as plain text.
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <cstdio>
 #include <vector>
 
+#include "Dialogs.h"
+#include "FuseMount.h"
 #include "ProgressDialog.h"
 #include "WindowFixture.h"
 
@@ -177,6 +182,46 @@ class WindowSelectFileTest : public WindowFixture {
         QVERIFY(said);
         QVERIFY2(said->contains(QLatin1Char('"') + name + QLatin1Char('"')), qPrintable(*said));
         QCOMPARE(progressFormat, Qt::PlainText);
+    }
+
+    // Select File opens Qt's own dialog in the last file's folder, and that dialog looks at it on
+    // the window's thread. Where the folder's file system has since stopped answering (its
+    // server hangs), the dialog opens in the home folder instead: it shows, and Esc closes it.
+    void selectFileOpensElsewhereWhenTheLastFoldersServerHangs() {
+        FuseMount fuse;
+        if (!fuse.Mounted()) QSKIP(fuse.Why().c_str());
+        QtDialogs realDialogs;
+        TOstrelveritab boxed(realDialogs);
+        boxed.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&boxed));
+        const QString steady = QString::fromStdString(fuse.Path("steady"));
+        QString openedIn;
+        BoxWatcher dialogs([&](QDialog* dialog) {
+            auto* chooser = qobject_cast<QFileDialog*>(dialog);
+            if (chooser == nullptr) {  // a box that should not be
+                QTimer::singleShot(0, dialog, &QDialog::accept);
+                return;
+            }
+            openedIn = chooser->directory().absolutePath();
+            auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (dialogs.count == 1 && name != nullptr) {  // the first: the file is picked
+                name->setText(steady);
+                QTest::keyClick(name, Qt::Key_Return);
+            } else {
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            }
+        });
+        QTest::mouseClick(boxed.Button1, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!boxed.Edit1->text().isEmpty(), 20000);  // steady's digest
+        QTRY_VERIFY(!boxed.Busy());
+        QCOMPARE(boxed.Label1->text(), QStringLiteral("steady"));
+
+        fuse.Freeze();
+        QTest::mouseClick(boxed.Button1, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.count, 2, 20000);
+        QTRY_VERIFY(!boxed.Busy());  // Esc closed it, and the window is free
+        QCOMPARE(openedIn, QDir::homePath());
+        QCOMPARE(boxed.Label1->text(), QStringLiteral("steady"));
     }
 };
 
