@@ -29,9 +29,9 @@
 #include <string>
 #include <vector>
 
-#include "FileHash.h"
-#include "MD5.h"
 #include "Measure.h"
+#include "digest/MD5.h"
+#include "platform/FileHash.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "Application.h"
-#include "Dialogs.h"
 #include "Measure.h"
-#include "Unit1.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "window/Unit1.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Veritab developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Contrast.h"
+#include "controls/Contrast.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The Veritab developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "DigestBox.h"
+#include "controls/DigestBox.h"
 
 #include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <algorithm>
 
-#include "AccessibleFactory.h"
+#include "controls/AccessibleFactory.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Veritab developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FileNameLabel.h"
+#include "controls/FileNameLabel.h"
 
 #include <QAccessibleWidget>
 
-#include "AccessibleFactory.h"
+#include "controls/AccessibleFactory.h"
 
 namespace {
 

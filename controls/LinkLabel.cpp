@@ -1,13 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Veritab developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "LinkLabel.h"
+#include "controls/LinkLabel.h"
 
 #include <QAccessibleWidget>
 #include <QEvent>
 
-#include "AccessibleFactory.h"
-#include "Contrast.h"
-#include "WindowFace.h"
+#include "controls/AccessibleFactory.h"
+#include "controls/Contrast.h"
+#include "controls/WindowFace.h"
 
 namespace {
 

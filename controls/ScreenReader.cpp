@@ -1,13 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Veritab developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ScreenReader.h"
+#include "controls/ScreenReader.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QSet>
 #include <QWidget>
 
-#include "AccessibleFactory.h"
+#include "controls/AccessibleFactory.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Veritab developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "UnselectedOnFocus.h"
+#include "controls/UnselectedOnFocus.h"
 
 #include <QCoreApplication>
 #include <QFocusEvent>

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Veritab developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "WindowFace.h"
+#include "controls/WindowFace.h"
 
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
@@ -10,7 +10,7 @@
 #include <QPalette>
 #include <QWidget>
 
-#include "Contrast.h"
+#include "controls/Contrast.h"
 
 void SetColourOfItsOwn(
     QWidget& widget, QPalette::ColorRole role,

@@ -2,14 +2,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // MD5 (RFC 1321): a caller-owned context that keeps only the bytes of an unfinished block;
 // whole blocks are compressed straight from the caller's memory.
-#include "MD5.h"
+#include "digest/MD5.h"
 
 #include <string.h>  // explicit_bzero, which <cstring> need not declare
 
 #include <cstring>
 #include <new>
 
-#include "MD5Internal.h"
+#include "digest/MD5Internal.h"
 
 namespace {
 

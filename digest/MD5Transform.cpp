@@ -10,7 +10,7 @@
 // leaves F 5, G 4, H 4 and I 5 one-cycle operations on the chain.
 #include <bit>
 
-#include "MD5Internal.h"
+#include "digest/MD5Internal.h"
 
 // a + word + constant: none of it waits for b.
 #define SUM_OFF_CHAIN(a, i, t) a += LoadLittle32(blocks + 4 * (i)) + (t)

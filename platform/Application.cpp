@@ -1,13 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Veritab developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Application.h"
+#include "platform/Application.h"
 
 #include <QFileInfo>
 #include <exception>
 
-#include "Dialogs.h"
-#include "Shell.h"
-#include "Strings.h"
+#include "platform/Dialogs.h"
+#include "platform/Shell.h"
+#include "platform/Strings.h"
 
 QString ApplicationTitle(const QString& executablePath) {
     QString name = QFileInfo(executablePath).baseName();  // cut at its first "."

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Veritab developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ChangeRule.h"
+#include "platform/ChangeRule.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "FileHash.h"
-#include "SystemError.h"
+#include "platform/FileHash.h"
+#include "platform/SystemError.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Veritab developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Qt's own dialogs behind the Dialogs interface.
-#include "Dialogs.h"
+#include "platform/Dialogs.h"
 
 #include <sys/stat.h>
 
@@ -28,8 +28,8 @@
 #include <thread>
 #include <vector>
 
-#include "Shell.h"
-#include "SpareDescriptors.h"
+#include "platform/Shell.h"
+#include "platform/SpareDescriptors.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // The file-hash service over the MD5 unit, reading with plain POSIX calls: open, read, verify.
 // The change rule (ChangeRule.h) says whether the bytes read are the file's; the reader
 // (FileReader.h) reads them.
-#include "FileHash.h"
+#include "platform/FileHash.h"
 
 #include <fcntl.h>
 #include <string.h>  // explicit_bzero, which <cstring> need not declare
@@ -17,9 +17,9 @@
 #include <string>
 #include <thread>
 
-#include "ChangeRule.h"
-#include "FileReader.h"
-#include "SystemError.h"
+#include "platform/ChangeRule.h"
+#include "platform/FileReader.h"
+#include "platform/SystemError.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <functional>
 #include <system_error>
 
-#include "MD5.h"
+#include "digest/MD5.h"
 
 struct MSIFILEHASHINFO {
     std::uint32_t dwFileHashInfoSize;  // must be sizeof(MSIFILEHASHINFO), 20

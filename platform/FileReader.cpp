@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Veritab developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FileReader.h"
+#include "platform/FileReader.h"
 
 #include <sys/mman.h>
 
@@ -11,7 +11,7 @@
 #include <new>
 #include <thread>
 
-#include "SystemError.h"
+#include "platform/SystemError.h"
 
 namespace {
 

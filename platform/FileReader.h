@@ -9,7 +9,7 @@
 #include <span>
 #include <system_error>
 
-#include "FileHash.h"
+#include "platform/FileHash.h"
 
 // The size of the blocks that a file is read in.
 inline constexpr std::size_t kBlockSize = 1u << 20;

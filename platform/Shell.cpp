@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Veritab developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Drops and address opening on Qt.
-#include "Shell.h"
+#include "platform/Shell.h"
 
 #include <strings.h>
 

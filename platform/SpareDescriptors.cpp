@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Veritab developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "SpareDescriptors.h"
+#include "platform/SpareDescriptors.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Veritab developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Strings.h"
+#include "platform/Strings.h"
 
 QString AsciiUpper(QString text) {
     for (QChar& c : text)

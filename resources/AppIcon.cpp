@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The application icon from the pictures compiled in: bare premultiplied pixels, which
 // resources/CMakeLists.txt draws, so that no image reader and no image format plugin is sought.
-#include "AppIcon.h"
+#include "resources/AppIcon.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -11,8 +11,8 @@
 #include <system_error>
 #include <thread>
 
-#include "FileHash.h"
-#include "MD5.h"
+#include "digest/MD5.h"
+#include "platform/FileHash.h"
 
 class FileHashJob : public QObject {
     Q_OBJECT

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Veritab developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "HandlerTurns.h"
+#include "window/HandlerTurns.h"
 
 bool HandlerTurns::Begin() {
     if (state_ != State::Idle) return false;

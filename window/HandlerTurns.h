@@ -20,7 +20,7 @@
 #include <deque>
 #include <optional>
 
-#include "Shell.h"
+#include "platform/Shell.h"
 
 class HandlerTurns {
   public:

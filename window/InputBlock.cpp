@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Veritab developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "InputBlock.h"
+#include "window/InputBlock.h"
 
 #include <QCoreApplication>
 #include <QDialog>

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Veritab developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PressGuard.h"
+#include "window/PressGuard.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -10,7 +10,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 
-#include "ProgressDialog.h"
+#include "window/ProgressDialog.h"
 
 namespace {
 

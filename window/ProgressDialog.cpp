@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Veritab developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ProgressDialog.h"
+#include "window/ProgressDialog.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>

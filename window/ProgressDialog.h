@@ -7,7 +7,7 @@
 
 #include <QDialog>
 
-#include "FileHashJob.h"
+#include "window/FileHashJob.h"
 
 class QEventLoop;
 class QLabel;

@@ -5,7 +5,7 @@
 
 #include <QStringView>
 
-#include "MD5.h"
+#include "digest/MD5.h"
 
 class QTextDocument;
 

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Veritab developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Unit1.h"
+#include "window/Unit1.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -13,20 +13,20 @@
 #include <QtEndian>
 #include <algorithm>
 
-#include "Application.h"
-#include "CaptionRoom.h"
-#include "DesktopFont.h"
-#include "FileFailures.h"
-#include "FileHashJob.h"
-#include "PressGuard.h"
-#include "ScreenReader.h"
-#include "Strings.h"
-#include "TextDigest.h"
-#include "UnselectedOnFocus.h"
-#include "VersionInfo.h"
-#include "WaitForFile.h"
-#include "WindowFace.h"
+#include "controls/CaptionRoom.h"
+#include "controls/DesktopFont.h"
+#include "controls/ScreenReader.h"
+#include "controls/UnselectedOnFocus.h"
+#include "controls/WindowFace.h"
+#include "platform/Application.h"
+#include "platform/Strings.h"
+#include "resources/VersionInfo.h"
 #include "ui_Unit1.h"
+#include "window/FileFailures.h"
+#include "window/FileHashJob.h"
+#include "window/PressGuard.h"
+#include "window/TextDigest.h"
+#include "window/WaitForFile.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <memory>
 #include <system_error>
 
-#include "Dialogs.h"
-#include "FileHash.h"
-#include "HandlerTurns.h"
-#include "LinkLabel.h"
-#include "MD5.h"
-#include "Shell.h"
+#include "controls/LinkLabel.h"
+#include "digest/MD5.h"
+#include "platform/Dialogs.h"
+#include "platform/FileHash.h"
+#include "platform/Shell.h"
+#include "window/HandlerTurns.h"
 
 class FileFailures;
 class FileHashJob;

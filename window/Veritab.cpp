@@ -9,12 +9,12 @@
 #include <QVersionNumber>
 #include <cstdio>
 
-#include "AppIcon.h"
-#include "Application.h"
-#include "Dialogs.h"
-#include "SpareDescriptors.h"
-#include "Unit1.h"
-#include "VersionInfo.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/SpareDescriptors.h"
+#include "resources/AppIcon.h"
+#include "resources/VersionInfo.h"
+#include "window/Unit1.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // SPDX-FileCopyrightText: 2026 The Veritab developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "WaitForFile.h"
+#include "window/WaitForFile.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -9,10 +9,10 @@
 #include <QWidget>
 #include <memory>
 
-#include "FileHashJob.h"
-#include "InputBlock.h"
-#include "ProgressDialog.h"
-#include "Shell.h"
+#include "platform/Shell.h"
+#include "window/FileHashJob.h"
+#include "window/InputBlock.h"
+#include "window/ProgressDialog.h"
 
 std::error_code WaitForFile(QWidget& window, FileHashJob& job) {
     QEventLoop loop;

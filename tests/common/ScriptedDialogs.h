@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "Dialogs.h"
+#include "platform/Dialogs.h"
 
 struct Asked {
     QString kind;  // "MessageBox", "InputQuery" or "OpenFile"

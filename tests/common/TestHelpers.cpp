@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "ProgressDialog.h"
+#include "window/ProgressDialog.h"
 
 QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content) {
     QFile file(dir.filePath(name));

@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "FileHash.h"
+#include "platform/FileHash.h"
 
 class QTemporaryDir;
 class QWidget;

@@ -4,7 +4,7 @@
 #include <QColor>
 #include <QTest>
 
-#include "Contrast.h"
+#include "controls/Contrast.h"
 
 class ContrastTest : public QObject {
     Q_OBJECT

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "MD5.h"
 #include "ReferenceMD5.h"
+#include "digest/MD5.h"
 
 namespace {
 // While positive, that many more calls of operator new fail, so that the text's fallback can be

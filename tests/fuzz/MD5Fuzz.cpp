@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "MD5.h"
+#include "digest/MD5.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);

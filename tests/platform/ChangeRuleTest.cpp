@@ -33,11 +33,11 @@
 #include <tuple>
 #include <vector>
 
-#include "FileHash.h"
 #include "FileHashHelpers.h"
 #include "FuseMount.h"
 #include "ReferenceMD5.h"
 #include "Sandbox.h"
+#include "platform/FileHash.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <random>
 
-#include "MD5.h"
 #include "ReferenceMD5.h"
+#include "digest/MD5.h"
 
 std::string Write(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary)

@@ -11,8 +11,8 @@
 #include <tuple>
 #include <vector>
 
-#include "FileHash.h"
 #include "Sandbox.h"
+#include "platform/FileHash.h"
 
 // Writes `bytes` to the file at `path`; returns the path.
 std::string Write(const std::string& path, const std::vector<std::uint8_t>& bytes);

@@ -24,10 +24,10 @@
 #include <thread>
 #include <vector>
 
-#include "FileHash.h"
 #include "FileHashHelpers.h"
-#include "MD5.h"
 #include "ReferenceMD5.h"
+#include "digest/MD5.h"
+#include "platform/FileHash.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include <tuple>
 #include <vector>
 
-#include "FileHash.h"
 #include "FileHashHelpers.h"
-#include "MD5.h"
 #include "ReferenceMD5.h"
 #include "Sandbox.h"
+#include "digest/MD5.h"
+#include "platform/FileHash.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include <QUrl>
 #include <stdexcept>
 
-#include "Application.h"
-#include "Dialogs.h"
 #include "ScriptedBrowser.h"
 #include "ScriptedDialogs.h"
-#include "Shell.h"
-#include "Strings.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/Shell.h"
+#include "platform/Strings.h"
 
 using Paths = std::vector<QByteArray>;
 Q_DECLARE_METATYPE(Paths)

@@ -17,9 +17,9 @@
 #include <thread>
 
 #include "Desktop.h"
-#include "ProgressDialog.h"
 #include "TestHelpers.h"
-#include "Unit1.h"
+#include "window/ProgressDialog.h"
+#include "window/Unit1.h"
 
 namespace {
 

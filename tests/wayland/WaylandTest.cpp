@@ -21,10 +21,10 @@
 #include <memory>
 
 #include "Desktop.h"
-#include "ProgressDialog.h"
 #include "ReferenceMD5.h"
 #include "TestHelpers.h"
-#include "Unit1.h"
+#include "window/ProgressDialog.h"
+#include "window/Unit1.h"
 
 namespace {
 

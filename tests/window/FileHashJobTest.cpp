@@ -13,8 +13,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "FileHashJob.h"
 #include "TestHelpers.h"
+#include "window/FileHashJob.h"
 
 Q_DECLARE_METATYPE(std::error_code)
 

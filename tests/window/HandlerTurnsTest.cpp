@@ -4,7 +4,7 @@
 // event answers and which state follows; then the order of the drops that wait.
 #include <QTest>
 
-#include "HandlerTurns.h"
+#include "window/HandlerTurns.h"
 
 using State = HandlerTurns::State;
 Q_DECLARE_METATYPE(State)

@@ -8,7 +8,7 @@
 #include <QTextDocument>
 
 #include "ReferenceMD5.h"
-#include "TextDigest.h"
+#include "window/TextDigest.h"
 
 namespace {
 

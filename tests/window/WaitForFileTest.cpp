@@ -10,11 +10,11 @@
 #include <QTimer>
 #include <memory>
 
-#include "FileHashJob.h"
-#include "HandlerTurns.h"
-#include "ProgressDialog.h"
 #include "TestHelpers.h"
-#include "WaitForFile.h"
+#include "window/FileHashJob.h"
+#include "window/HandlerTurns.h"
+#include "window/ProgressDialog.h"
+#include "window/WaitForFile.h"
 
 namespace {
 

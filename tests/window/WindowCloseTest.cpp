@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "FuseMount.h"
-#include "ProgressDialog.h"
 #include "WindowFixture.h"
+#include "window/ProgressDialog.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <QTest>
 #include <QTimer>
 
-#include "Dialogs.h"
 #include "ScriptedBrowser.h"
-#include "Shell.h"
 #include "WindowFixture.h"
+#include "platform/Dialogs.h"
+#include "platform/Shell.h"
 
 class WindowCommandsTest : public WindowFixture {
     Q_OBJECT

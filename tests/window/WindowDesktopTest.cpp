@@ -30,9 +30,9 @@
 #include <optional>
 #include <vector>
 
-#include "Contrast.h"
 #include "ScriptedBrowser.h"
 #include "WindowFixture.h"
+#include "controls/Contrast.h"
 
 namespace {
 

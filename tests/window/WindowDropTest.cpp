@@ -17,9 +17,9 @@
 #include <memory>
 #include <vector>
 
-#include "Dialogs.h"
-#include "ProgressDialog.h"
 #include "WindowFixture.h"
+#include "platform/Dialogs.h"
+#include "window/ProgressDialog.h"
 
 class WindowDropTest : public WindowFixture {
     Q_OBJECT

@@ -20,8 +20,8 @@
 #include <thread>
 
 #include "CloseRequest.h"
-#include "ProgressDialog.h"
 #include "ReferenceMD5.h"
+#include "window/ProgressDialog.h"
 
 QStringList ExpectedLines(const std::array<std::uint8_t, 16>& d) {
     QStringList lines;

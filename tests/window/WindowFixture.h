@@ -20,11 +20,11 @@
 #include <optional>
 #include <vector>
 
-#include "Application.h"
-#include "FileHash.h"
 #include "ScriptedDialogs.h"
 #include "TestHelpers.h"
-#include "Unit1.h"
+#include "platform/Application.h"
+#include "platform/FileHash.h"
+#include "window/Unit1.h"
 
 class TProgressDialog;
 

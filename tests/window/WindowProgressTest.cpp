@@ -14,9 +14,9 @@
 #include <memory>
 #include <vector>
 
-#include "Dialogs.h"
-#include "ProgressDialog.h"
 #include "WindowFixture.h"
+#include "platform/Dialogs.h"
+#include "window/ProgressDialog.h"
 
 namespace {
 

@@ -18,12 +18,12 @@
 #include <memory>
 #include <vector>
 
-#include "Application.h"
-#include "Dialogs.h"
-#include "PressGuard.h"
 #include "ReferenceMD5.h"
 #include "TestHelpers.h"
-#include "Unit1.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "window/PressGuard.h"
+#include "window/Unit1.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "Dialogs.h"
 #include "FuseMount.h"
-#include "ProgressDialog.h"
 #include "WindowFixture.h"
+#include "platform/Dialogs.h"
+#include "window/ProgressDialog.h"
 
 class WindowSelectFileTest : public WindowFixture {
     Q_OBJECT

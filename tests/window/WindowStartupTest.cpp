@@ -9,8 +9,8 @@
 #include <QSet>
 #include <QTest>
 
-#include "AppIcon.h"
 #include "WindowFixture.h"
+#include "resources/AppIcon.h"
 
 class WindowStartupTest : public WindowFixture {
     Q_OBJECT
