@@ -176,13 +176,6 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
         presses=20
     fi
     if [ "$MODE" = --stuck-read ]; then
-        until_said() {  # LINE [COMMAND...]: runs COMMAND every 50 ms until the source says LINE
-            local line=$1
-            shift
-            for _ in $(seq 200); do said "$line" && return 0; "$@"; sleep 0.05; done
-            echo "the drag source never said \"$line\""
-            return 1
-        }
         drag "$STUCK_FILE" || { kill $pid; exit 1; }
         # The digest has begun once its progress dialog shows beside the window.
         progress_shown() {
