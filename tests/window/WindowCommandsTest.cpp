@@ -39,7 +39,7 @@ class WindowCommandsTest : public WindowFixture {
 
     // The link opens its address in the browser at each press, by the mouse or by a screen
     // reader's press action, and turns purple; it stays underlined, and Tab passes it by. (Its
-    // colours on dark desktops and without a browser: window_desktop.)
+    // colours on dark desktops and without a browser: window_palette.)
     void theLinkOpensTheAddressAtEachPressAndTurnsPurple_data() {
         QTest::addColumn<bool>("screenReader");
         QTest::newRow("clicked") << false;

@@ -18,7 +18,7 @@ class WindowStartupTest : public WindowFixture {
     void startsInItsInitialState() {
         QCOMPARE(window->windowTitle(), QStringLiteral("Veritab"));
         // Wider than 303 only where the font in Tahoma's place needs room for CAPS (the
-        // window_desktop suite checks by how much).
+        // window_fonts suite checks by how much).
         QCOMPARE(window->height(), 224);
         QVERIFY(window->width() >= 303);
         QCOMPARE(window->minimumSize(), window->maximumSize());
