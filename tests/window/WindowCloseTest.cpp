@@ -70,7 +70,7 @@ class WindowCloseTest : public WindowFixture {
         QTRY_VERIFY(!window->isVisible());
         QCOMPARE(hidden.count, 1);
         QVERIFY(!hidden.beforeTheReadStopped);
-        QCOMPARE(servicePaths, std::vector<QByteArray>{QByteArray("/nowhere/slow.iso")});
+        QCOMPARE(ServicePaths(), std::vector<QByteArray>{QByteArray("/nowhere/slow.iso")});
         QVERIFY(dialogs->MessageBoxes().empty());
     }
 
@@ -81,7 +81,7 @@ class WindowCloseTest : public WindowFixture {
         const QByteArray gone = QFile::encodeName(dir.filePath(QStringLiteral("gone")));
         dialogs->whileBoxShows = [this] { window->close(); };
         Drop({gone, good, good});
-        QCOMPARE(servicePaths, (std::vector<QByteArray>{gone, good, good}));
+        QCOMPARE(ServicePaths(), (std::vector<QByteArray>{gone, good, good}));
         QCOMPARE(dialogs->MessageBoxes().size(), size_t{1});
         QTRY_VERIFY(!window->isVisible());
     }
@@ -105,7 +105,7 @@ class WindowCloseTest : public WindowFixture {
         Drop({gone});
         QTRY_VERIFY(!window->isVisible());
         QCoreApplication::sendPostedEvents();
-        QCOMPARE(servicePaths, std::vector<QByteArray>{gone});
+        QCOMPARE(ServicePaths(), std::vector<QByteArray>{gone});
         QCOMPARE(dialogs->MessageBoxes().size(), size_t{1});
     }
 
@@ -130,7 +130,7 @@ class WindowCloseTest : public WindowFixture {
                                  [this](TProgressDialog*) { RequestClose(window); }));
         QTRY_VERIFY(!window->isVisible());
         QVERIFY(!returned->load());  // the window did not wait for the read
-        QCOMPARE(servicePaths, std::vector<QByteArray>{blocking});
+        QCOMPARE(ServicePaths(), std::vector<QByteArray>{blocking});
         QVERIFY(dialogs->MessageBoxes().empty());
         fuse.End();
         QTRY_VERIFY(returned->load());

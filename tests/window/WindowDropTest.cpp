@@ -31,7 +31,7 @@ class WindowDropTest : public WindowFixture {
                                                base + "/three"};
         for (const QByteArray& path : paths) WriteFileAtBytes(path, path);
         Drop(paths);
-        QCOMPARE(servicePaths, paths);
+        QCOMPARE(ServicePaths(), paths);
         ExpectDigestOf(paths.back());
         QCOMPARE(window->Hint(), QFile::decodeName(paths.back()));
         QCOMPARE(window->Label1->text(), QStringLiteral("    "));  // a drop leaves it alone
@@ -87,7 +87,7 @@ class WindowDropTest : public WindowFixture {
             paths.push_back(QFile::encodeName(dir.filePath(file)));
         }
         Drop(paths);
-        QCOMPARE(servicePaths, paths);
+        QCOMPARE(ServicePaths(), paths);
         const auto boxes = dialogs->MessageBoxes();
         QCOMPARE(boxes.size(), size_t{1});
         QCOMPARE(boxes[0].icon, MB_ICONERROR);
@@ -115,7 +115,7 @@ class WindowDropTest : public WindowFixture {
         drop.unusable = {"file:///tmp/a%2f..%2f..%2fetc%2fpasswd"};
         DropFilesEvent event(std::move(drop));
         QCoreApplication::sendEvent(window, &event);
-        QCOMPARE(servicePaths, std::vector<QByteArray>{good});
+        QCOMPARE(ServicePaths(), std::vector<QByteArray>{good});
         ExpectDigestOf("good");
         const auto boxes = dialogs->MessageBoxes();
         QCOMPARE(boxes.size(), size_t{1});
@@ -189,8 +189,8 @@ class WindowDropTest : public WindowFixture {
                           window, new DropFilesEvent(std::vector<QByteArray>{later}));
                   });
         QVERIFY(DropWithProgress({"/nowhere/slow.iso"}, ClickCancel));
-        QTRY_COMPARE(servicePaths.size(), size_t{2});
-        QCOMPARE(servicePaths[1], later);
+        QTRY_COMPARE(ServicePaths().size(), size_t{2});
+        QCOMPARE(ServicePaths()[1], later);
         ExpectDigestOf("later");
     }
 
@@ -231,8 +231,8 @@ class WindowDropTest : public WindowFixture {
         QVERIFY(said);
         QVERIFY(drag && drag->Finished());
         QCOMPARE(drag->SourceCode(), 0);  // the window took the drop
-        QTRY_COMPARE(servicePaths.size(), size_t{3});
-        QCOMPARE(servicePaths,
+        QTRY_COMPARE(ServicePaths().size(), size_t{3});
+        QCOMPARE(ServicePaths(),
                  (std::vector<QByteArray>{"/nowhere/slow.iso", second, QFile::encodeName(later)}));
         ExpectDigestOf("later");
         QCOMPARE(window->Hint(), later);
@@ -267,7 +267,7 @@ class WindowDropTest : public WindowFixture {
             return;
         }
         QTRY_COMPARE(dialogs->MessageBoxes().size(), size_t{1});
-        QVERIFY(servicePaths.empty());
+        QVERIFY(ServicePaths().empty());
         // The entry as it came, a raw NUL byte shown as the sign for one.
         QString named = address;
         if (named.startsWith(QStringLiteral("list:")))

@@ -162,15 +162,26 @@ bool NoNewThreads::Holds() const {
     }
 }
 
+std::vector<QByteArray> WindowFixture::ServicePaths() const {
+    const std::lock_guard lock(servicePathsMutex_);
+    return servicePaths_;
+}
+
 void WindowFixture::MakeWindow() {
     delete window;
     delete dialogs;
     dialogs = new ScriptedDialogs;
-    servicePaths.clear();
+    {
+        const std::lock_guard lock(servicePathsMutex_);
+        servicePaths_.clear();
+    }
     window = new TOstrelveritab(
         *dialogs, [this](const char* path, std::uint32_t options, MSIFILEHASHINFO* record,
                          const FileHashProgress* progress) {
-            servicePaths.emplace_back(path);
+            {
+                const std::lock_guard lock(servicePathsMutex_);
+                servicePaths_.emplace_back(path);
+            }
             return service(path, options, record, progress);
         });
     window->show();

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -126,8 +127,11 @@ class WindowFixture : public QObject {
   protected:
     ScriptedDialogs* dialogs = nullptr;
     TOstrelveritab* window = nullptr;
-    std::vector<QByteArray> servicePaths;  // the paths the file-hash service was asked for
-    FileHashService service;               // what the next window's service does
+    FileHashService service;  // what the next window's service does
+
+    // The paths the file-hash service was asked for. The service runs on the file job's thread,
+    // so the record is kept under a lock, and the tests read a copy.
+    std::vector<QByteArray> ServicePaths() const;
 
     void MakeWindow();
     // A new window whose file-hash service is `held`'s: it holds the files whose path ends with
@@ -149,6 +153,10 @@ class WindowFixture : public QObject {
   private slots:
     void init();
     void cleanup();
+
+  private:
+    mutable std::mutex servicePathsMutex_;
+    std::vector<QByteArray> servicePaths_;
 };
 
 // The main of a window suite: the program's application object, so that errors reach its box.

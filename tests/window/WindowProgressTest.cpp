@@ -72,7 +72,7 @@ class WindowProgressTest : public WindowFixture {
                      said->contains(QStringLiteral("of 1048576.0 MiB")),
                  qPrintable(*said));
         QVERIFY(painted);
-        QCOMPARE(servicePaths, std::vector<QByteArray>{QByteArray("/nowhere/slow.iso")});
+        QCOMPARE(ServicePaths(), std::vector<QByteArray>{QByteArray("/nowhere/slow.iso")});
         QVERIFY(dialogs->MessageBoxes().empty());
         ExpectNoDigest();
         QVERIFY(!ShownProgress(window));
@@ -160,7 +160,7 @@ class WindowProgressTest : public WindowFixture {
         // Cancelled: no digest, though the service came back with one; the drop stopped.
         ExpectNoDigest();
         QVERIFY(window->CheckBox1->isChecked());
-        QCOMPARE(servicePaths, std::vector<QByteArray>{QByteArray("/nowhere/slow.iso")});
+        QCOMPARE(ServicePaths(), std::vector<QByteArray>{QByteArray("/nowhere/slow.iso")});
         QVERIFY(dialogs->MessageBoxes().empty());
         QVERIFY(!ShownProgress(window));
         // And the window works again, once the moment after the dialog has passed.

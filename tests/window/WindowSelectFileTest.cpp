@@ -85,7 +85,7 @@ class WindowSelectFileTest : public WindowFixture {
         QTest::mouseClick(window->Button5, Qt::LeftButton);
         dialogs->openAnswers = {QUrl(QStringLiteral("sftp://server/home/u/a.iso"))};
         QTest::mouseClick(window->Button1, Qt::LeftButton);
-        QVERIFY(servicePaths.empty());
+        QVERIFY(ServicePaths().empty());
         const auto boxes = dialogs->MessageBoxes();
         QCOMPARE(boxes.size(), size_t{1});
         QCOMPARE(boxes[0].icon, MB_ICONERROR);
@@ -103,7 +103,7 @@ class WindowSelectFileTest : public WindowFixture {
             QUrl::fromEncoded("file://" + QFile::encodeName(dir.path()) + "/caf%E9%20%FF.bin")};
         QTest::mouseClick(window->Button1, Qt::LeftButton);
         std::remove(path.constData());
-        QCOMPARE(servicePaths, std::vector<QByteArray>{path});
+        QCOMPARE(ServicePaths(), std::vector<QByteArray>{path});
         QVERIFY(dialogs->MessageBoxes().empty());
         ExpectDigestOf("latin-1");
     }
@@ -137,7 +137,7 @@ class WindowSelectFileTest : public WindowFixture {
         }
         // Both roads go through the service: the window itself never looks at the file system,
         // which may hang.
-        QCOMPARE(servicePaths, std::vector<QByteArray>{sent.toUtf8()});
+        QCOMPARE(ServicePaths(), std::vector<QByteArray>{sent.toUtf8()});
         if (realName) {
             ExpectDigestOf("replacement");
             return;
