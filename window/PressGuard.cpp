@@ -48,6 +48,16 @@ void PressGuard::DialogGone(QDialog* gone) {
     guard_.setRemainingTime(kAfterDialogMs);
 }
 
+QWidget* PressGuard::TopOf(QObject* watched) const {
+    if (QDialog* dialog = DialogOf(watched)) return dialog;
+    return IsPartOf(watched, window_) ? window_ : nullptr;
+}
+
+bool PressGuard::HeldFromElsewhere(int key, const QWidget* top) const {
+    const auto held = heldKeys_.constFind(key);
+    return top != nullptr && held != heldKeys_.cend() && held.value() != top;
+}
+
 bool PressGuard::KeepsOffPress(const QEvent* event) const {
     if (guard_.hasExpired()) return false;
     if (!placesKnown_) return true;
@@ -74,23 +84,18 @@ bool PressGuard::eventFilter(QObject* watched, QEvent* event) {
             return true;
         case QEvent::KeyPress: {
             const auto* key = static_cast<QKeyEvent*>(event);
-            if (QDialog* dialog = DialogOf(watched)) {
-                keyedTo_ = dialog;
-                if (!key->isAutoRepeat()) heldKeys_.insert(key->key());
-                break;
-            }
-            if (!IsPartOf(watched, window_) || !heldKeys_.contains(key->key())) break;
-            // A held key's repeats, begun while a dialog was up. A new press of it means its
-            // release went elsewhere.
-            if (key->isAutoRepeat()) return true;
-            heldKeys_.remove(key->key());
+            QWidget* top = TopOf(watched);
+            if (auto* dialog = qobject_cast<QDialog*>(top)) keyedTo_ = dialog;
+            if (key->isAutoRepeat()) return HeldFromElsewhere(key->key(), top);
+            if (top != nullptr) heldKeys_.insert(key->key(), top);
             break;
         }
         case QEvent::KeyRelease: {
             const auto* key = static_cast<QKeyEvent*>(event);
-            if (!heldKeys_.contains(key->key())) break;
-            if (!key->isAutoRepeat()) heldKeys_.remove(key->key());
-            return IsPartOf(watched, window_);
+            QWidget* top = TopOf(watched);
+            const bool elsewhere = HeldFromElsewhere(key->key(), top);
+            if (!key->isAutoRepeat() && top != nullptr) heldKeys_.remove(key->key());
+            return elsewhere;
         }
         default:
             break;

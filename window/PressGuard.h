@@ -4,10 +4,10 @@
 #pragma once
 
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
-#include <QSet>
 
 class QDialog;
 class QWidget;
@@ -20,8 +20,9 @@ class QWidget;
 // - where the window system says where windows are (X11), presses at the place the dialog
 //   covered, after it went by itself or was closed by a press;
 // - where it does not (Wayland), every press, but only after a dialog that went by itself;
-// and keys only while they are held from a press that began while the dialog was up (their
-// repeats and their release). Lives as long as the window.
+// and, for keys, a held key's repeats and release only where they did not begin: a key held
+// down as a dialog opens or closes (Enter that closes one box and would close the next unread)
+// goes on repeating only in the window or dialog it was pressed in. Lives as long as the window.
 class PressGuard : public QObject {
   public:
     explicit PressGuard(QWidget* window);
@@ -35,14 +36,18 @@ class PressGuard : public QObject {
   private:
     // Whether `watched` is a dialog or box of the window's own, or one of its controls.
     QDialog* DialogOf(QObject* watched) const;
+    // The window or the dialog of its own that `watched` is part of; null for anything else.
+    QWidget* TopOf(QObject* watched) const;
+    // Whether a key's repeat or release at `top` comes from a press elsewhere.
+    bool HeldFromElsewhere(int key, const QWidget* top) const;
     void DialogGone(QDialog* gone);
     bool KeepsOffPress(const QEvent* event) const;
 
     QWidget* window_;
-    const bool placesKnown_;     // the window system tells where windows are
-    QDeadlineTimer guard_;       // presses are kept off until it expires
-    QRect place_;                // where the dialog was, where places are known
-    QPointer<QDialog> keyedTo_;  // the dialog whose last press was a key
-    QSet<int> heldKeys_;         // pressed while a dialog was up, not yet released
+    const bool placesKnown_;                  // the window system tells where windows are
+    QDeadlineTimer guard_;                    // presses are kept off until it expires
+    QRect place_;                             // where the dialog was, where places are known
+    QPointer<QDialog> keyedTo_;               // the dialog whose last press was a key
+    QHash<int, QPointer<QWidget>> heldKeys_;  // keys held down, and where they were pressed
     bool swallowedPress_ = false;
 };

@@ -129,6 +129,43 @@ class WindowCompareTest : public WindowFixture {
         QVERIFY(shownInTheBox.size() <= 255);
     }
 
+    // Enter held down in the input box closes it; its repeats must not close the verdict that
+    // takes its place before it can be read. A key's repeats go only where it was pressed.
+    void aHeldEnterLeavesTheVerdictUp() {
+        QtDialogs realDialogs;
+        TOstrelveritab boxed(realDialogs);
+        boxed.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&boxed));
+        QTest::mouseClick(boxed.Button5, Qt::LeftButton);
+        const QString hash = boxed.Edit1->text();
+        bool verdictStayed = false;
+        BoxWatcher dialogs([&](QDialog* dialog) {
+            QWidget* focused = dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog;
+            if (auto* input = qobject_cast<QInputDialog*>(dialog)) {
+                input->findChild<QLineEdit*>()->setText(hash);
+                // Pressed, and held: its release comes after the verdict has shown.
+                QTest::simulateEvent(focused, true, Qt::Key_Return, Qt::NoModifier,
+                                     QStringLiteral("\r"), false);
+                return;
+            }
+            // The held key repeats, as the keyboard sends it, and is let go.
+            for (int i = 0; i < 5; ++i) {
+                QTest::simulateEvent(focused, false, Qt::Key_Return, Qt::NoModifier,
+                                     QStringLiteral("\r"), true);
+                QTest::simulateEvent(focused, true, Qt::Key_Return, Qt::NoModifier,
+                                     QStringLiteral("\r"), true);
+            }
+            QTest::simulateEvent(focused, false, Qt::Key_Return, Qt::NoModifier,
+                                 QStringLiteral("\r"), false);
+            verdictStayed = dialog->isVisible();
+            QTest::keyClick(focused, Qt::Key_Return);  // read, and answered
+        });
+        QTest::mouseClick(boxed.Button4, Qt::LeftButton);
+        QCOMPARE(dialogs.count, 2);
+        QCOMPARE(dialogs.lastText, QStringLiteral("The file hash matches."));
+        QVERIFY2(verdictStayed, "the held key's repeats closed the verdict");
+    }
+
     // A failed file shows no digest of zeros, so Compare is off and nothing can "match" it.
     void compareIsOffAfterAFailedFile() {
         QTest::mouseClick(window->Button5, Qt::LeftButton);
