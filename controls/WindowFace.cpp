@@ -65,15 +65,21 @@ class WindowFace : public QObject {
                               return shown.color(group, QPalette::Window);
                           });
     }
-    // The box's outer edge, on `painted`: the box itself or its viewport.
+    // The box's outer edge, on `painted`: the box itself or its viewport. With the keyboard
+    // focus, two pixels wide in the palette's highlight colour, since the line covers the edge
+    // where styles mark the focus.
     void DrawFrame(QWidget& painted) const {
         const QPalette& palette = box_.palette();
         const QColor face = palette.color(QPalette::Window);
+        const bool focused = box_.hasFocus();
+        const QColor edge = palette.color(focused ? QPalette::Highlight : QPalette::Mid);
         QPainter painter(&painted);
-        painter.setPen(ReadableAgainst(palette.color(QPalette::Mid), face, kVisibleEdgeContrast));
+        painter.setPen(ReadableAgainst(edge, face, kVisibleEdgeContrast));
         painter.setBrush(Qt::NoBrush);
         const QPoint offset = painted.mapTo(&box_, QPoint(0, 0));
-        painter.drawRect(box_.rect().translated(-offset).adjusted(0, 0, -1, -1));
+        const QRect outer = box_.rect().translated(-offset).adjusted(0, 0, -1, -1);
+        painter.drawRect(outer);
+        if (focused) painter.drawRect(outer.adjusted(1, 1, -1, -1));
     }
 
     QWidget& box_;

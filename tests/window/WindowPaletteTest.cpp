@@ -251,6 +251,33 @@ class WindowPaletteTest : public WindowFixture {
         QCOMPARE(window->Label2->palette().color(QPalette::WindowText), blue);
     }
 
+    // Tab onto the digest box shows where the focus is: the line over the box's edge, which
+    // covers the style's own focus mark, turns to the highlight colour, two pixels wide, and
+    // reads against the window; Tab away, and it is the plain frame again.
+    void theDigestBoxShowsItHasTheFocus() {
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::mouseClick(window->Button5, Qt::LeftButton);
+        window->Button1->setFocus();
+        const QColor face = window->palette().color(QPalette::Window);
+        // The second line from the top, in the middle, where no digit reaches.
+        auto edge = [&] {
+            const QImage image = window->Edit1->grab().toImage();
+            return image.pixelColor(image.width() / 2, static_cast<int>(image.devicePixelRatio()));
+        };
+        const QColor unfocused = edge();
+        QTest::keyClick(window->Button1, Qt::Key_Tab);
+        QTRY_VERIFY(window->Edit1->hasFocus());
+        const QColor focused = edge();
+        QVERIFY2(focused != unfocused, qPrintable(focused.name()));
+        QVERIFY2(ContrastRatio(focused, face) >= 3, qPrintable(focused.name()));
+        QCOMPARE(focused, ReadableAgainst(window->Edit1->palette().color(QPalette::Highlight), face,
+                                          kVisibleEdgeContrast));
+        QTest::keyClick(window->Edit1, Qt::Key_Tab);
+        QTRY_VERIFY(!window->Edit1->hasFocus());
+        QCOMPARE(edge(), unfocused);
+    }
+
     // The digest boxes have the window's colour; their text reads on it in a dark palette too.
     void theDigestBoxesFollowTheDesktop() {
         QTest::mouseClick(window->Button5, Qt::LeftButton);
