@@ -41,18 +41,18 @@ QString Visible(QString name) {
 
 }  // namespace
 
-QString FileFailures::Shortened(const QString& name) {
-    if (name.size() <= kShownNameLength) return name;
+QString FileFailures::Shortened(const QString& name, qsizetype length) {
+    if (name.size() <= length) return name;
     // The start and the end around an ellipsis, cut between user-perceived characters, never
     // inside one (a letter and its accents, an emoji of several code points): each part at most
     // half the length, rounding down to the boundary before it.
-    constexpr qsizetype kPart = (kShownNameLength - 1) / 2;
+    const qsizetype part = (length - 1) / 2;
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
-    graphemes.setPosition(kPart);
-    const qsizetype head = graphemes.isAtBoundary() ? kPart : graphemes.toPreviousBoundary();
-    graphemes.setPosition(name.size() - kPart);
+    graphemes.setPosition(part);
+    const qsizetype head = graphemes.isAtBoundary() ? part : graphemes.toPreviousBoundary();
+    graphemes.setPosition(name.size() - part);
     const qsizetype tail =
-        graphemes.isAtBoundary() ? name.size() - kPart : graphemes.toNextBoundary();
+        graphemes.isAtBoundary() ? name.size() - part : graphemes.toNextBoundary();
     return name.first(std::max<qsizetype>(head, 0)) + QChar(0x2026) +
            (tail < 0 ? QString() : name.sliced(tail));
 }
@@ -76,16 +76,16 @@ void FileFailures::AddUnusable(const QByteArray& entry) {
          QStringLiteral("A file's name cannot hold a NUL byte, nor an escaped \"/\".")});
 }
 
-QStringList FileFailures::Lines(bool shortened) const {
+QStringList FileFailures::Lines(qsizetype longestName) const {
     QStringList lines;
     for (const Failure& failure : failures_)
-        lines << failure.what.arg(shortened ? Shortened(failure.name) : failure.name) +
-                     QStringLiteral(": ") + failure.reason;
+        lines << failure.what.arg(Shortened(failure.name, longestName)) + QStringLiteral(": ") +
+                     failure.reason;
     return lines;
 }
 
 QString FileFailures::Text(qsizetype files) const {
-    const QStringList lines = Lines(true);
+    const QStringList lines = Lines(kShownNameLength);
     if (lines.size() == 1) return QStringLiteral("Cannot digest ") + lines.first();
     QString text =
         QStringLiteral("Cannot digest %1 of the %2 files:\n").arg(lines.size()).arg(files);
@@ -101,5 +101,5 @@ QString FileFailures::Details() const {
     const bool allWhole = std::all_of(failures_.begin(), failures_.end(), [](const Failure& f) {
         return f.name.size() <= kShownNameLength;
     });
-    return allListed && allWhole ? QString() : Lines(false).join(QLatin1Char('\n'));
+    return allListed && allWhole ? QString() : Lines(kDetailsNameLength).join(QLatin1Char('\n'));
 }

@@ -22,16 +22,20 @@ class FileFailures {
     // of many, the first few, and the rest in Details(). A long name is shortened there, so
     // that the box stays within the screen and is laid out at once.
     QString Text(qsizetype files) const;
-    // Every failure, one a line, with every name whole, where Text() cannot hold them all or
-    // shortened a name; otherwise empty.
+    // Every failure, one a line, with every name whole (up to kDetailsNameLength), where Text()
+    // cannot hold them all or shortened a name; otherwise empty.
     QString Details() const;
 
     // How many failures Text() lists before it points to the details.
     static constexpr qsizetype kListed = 5;
     // The most characters (UTF-16 code units) of a name that Text() shows.
     static constexpr qsizetype kShownNameLength = 81;
-    // `name` if it is at most kShownNameLength long; otherwise its start and end around "…".
-    static QString Shortened(const QString& name);
+    // The most of a name that Details() shows: every name a path can have (PATH_MAX, 4096 bytes)
+    // is whole there. A dropped entry can be far longer, and laying out a line of a mebibyte
+    // holds the window for a minute and more.
+    static constexpr qsizetype kDetailsNameLength = 4096;
+    // `name` if it is at most `length` long; otherwise its start and end around "…".
+    static QString Shortened(const QString& name, qsizetype length = kShownNameLength);
 
   private:
     struct Failure {
@@ -39,7 +43,7 @@ class FileFailures {
         QString name;    // what stands for %1: the name or the entry, its controls visible
         QString reason;  // a sentence
     };
-    QStringList Lines(bool shortened) const;
+    QStringList Lines(qsizetype longestName) const;
 
     std::vector<Failure> failures_;
 };

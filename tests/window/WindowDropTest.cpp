@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScreen>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -19,6 +20,7 @@
 
 #include "WindowFixture.h"
 #include "platform/Dialogs.h"
+#include "window/FileFailures.h"
 #include "window/ProgressDialog.h"
 
 class WindowDropTest : public WindowFixture {
@@ -314,8 +316,12 @@ class WindowDropTest : public WindowFixture {
         QTest::addColumn<QStringList>("names");       // each as the details must hold it
         QTest::addColumn<int>("lines");               // of the box's text
         const QByteArray mebibyte = QByteArray("/a").repeated(1 << 19);
-        QTest::newRow("one entry of 1 MiB") << QByteArrayList{"file://" + mebibyte}
-                                            << QStringList{QString::fromLatin1(mebibyte)} << 1;
+        // No path is that long (PATH_MAX is 4,096 bytes): the details show its start and end.
+        QTest::newRow("one entry of 1 MiB")
+            << QByteArrayList{"file://" + mebibyte}
+            << QStringList{FileFailures::Shortened(QString::fromLatin1(mebibyte),
+                                                   FileFailures::kDetailsNameLength)}
+            << 1;
         QByteArrayList entries;
         QStringList names;
         for (int i = 0; i < 6; ++i) {
@@ -356,6 +362,10 @@ class WindowDropTest : public WindowFixture {
             screen = shown->screen()->availableGeometry();
             text = static_cast<QMessageBox*>(shown)->text();
             details = static_cast<QMessageBox*>(shown)->detailedText();
+            // The details shown and drawn, as a click on Show Details does.
+            for (auto* button : shown->findChildren<QPushButton*>())
+                if (button->text().startsWith(QStringLiteral("Show Details"))) button->click();
+            shown->grab();
             QTimer::singleShot(0, shown, &QDialog::accept);
         });
         std::unique_ptr<RealDrag> drag;
