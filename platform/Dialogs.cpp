@@ -19,6 +19,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <limits>
@@ -161,6 +162,9 @@ QString FileTypeByName::type(const QFileInfo& info) const {
 
 namespace {
 
+// What Qt's open dialog needs at the most, threads and watchers together, and some to spare.
+constexpr int kOpenDialogDescriptors = 8;
+
 // Qt before 6.5 can lose the owner's activation as its own open dialog closes with the file-name
 // box's list of completions open, as it is once a path has been typed: the platform's focus is
 // back on the owner, but the widgets count no window as active, so a screen reader hears no
@@ -181,6 +185,17 @@ void ActivateOwnerAgain(QWidget* owner) {
 }  // namespace
 
 bool QtDialogs::OpenFile(QWidget* owner, QUrl& file) {
+    const SpareDescriptors::Lent spare;
+    // The dialog starts threads of its own that need descriptors, and GLib ends the program
+    // where one cannot have them: where too few are left, a box says so instead.
+    if (!SpareDescriptors::Available(kOpenDialogDescriptors)) {
+        MessageBox(owner,
+                   QStringLiteral("The open dialog cannot be shown: %1.")
+                       .arg(QString::fromLocal8Bit(std::generic_category().message(EMFILE))),
+                   owner != nullptr ? owner->window()->windowTitle() : QString(), MB_ICONERROR,
+                   QString());
+        return false;
+    }
     FileTypeByName types;
     // Given its folder at once: a dialog made without one first opens in the folder it was last
     // closed in, which it looks at on the window's thread.
@@ -195,7 +210,6 @@ bool QtDialogs::OpenFile(QWidget* owner, QUrl& file) {
         dialog.setDirectoryUrl(file.adjusted(QUrl::RemoveFilename));
         if (!file.fileName().isEmpty()) dialog.selectUrl(file);
     }
-    const SpareDescriptors::Lent spare;
     const int result = dialog.exec();
     ActivateOwnerAgain(owner);
     if (result != QDialog::Accepted) return false;

@@ -29,6 +29,16 @@ void Hold() {
 
 namespace SpareDescriptors {
 
+bool Available(int count) {
+    std::array<int, 16> probe{};
+    probe.fill(-1);
+    bool all = count <= static_cast<int>(probe.size());
+    for (int i = 0; all && i < count; ++i) all = (probe[i] = ::eventfd(0, EFD_CLOEXEC)) >= 0;
+    for (int fd : probe)
+        if (fd >= 0) ::close(fd);
+    return all;
+}
+
 void Take() {
     if (taken) return;
     taken = true;

@@ -12,6 +12,9 @@ namespace SpareDescriptors {
 // Takes the spare descriptors, once; best called first thing, while the low numbers are free.
 void Take();
 
+// Whether `count` more descriptors can be had now (they are given back at once).
+bool Available(int count);
+
 // Hands the spare descriptors back while it lives, and takes them again at its end (as many as
 // can be had then). Nothing where none were taken.
 class Lent {

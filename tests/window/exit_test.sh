@@ -171,6 +171,24 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
         if ended; then echo "the program ended with the box up"; wait $pid; exit 1; fi
         if [ $answered = 0 ]; then echo "the box stayed after Return"; kill $pid; exit 1; fi
         echo "the box came up and went on Return"
+        # Select File: its dialog needs descriptors for threads of its own, and where none are
+        # left a box says so, instead of the program ending.
+        xdotool mousemove --window "$window" 173 100 click 1
+        if ! within 20 box_shown; then
+            ended && { echo "the program ended at Select File"; wait $pid; exit 1; }
+            echo "no box showed for the open dialog"
+            kill $pid
+            exit 1
+        fi
+        answered=0
+        for _ in $(seq 10); do
+            ended && break
+            xdotool key Return
+            within 1 box_gone && { answered=1; break; }
+        done
+        if ended; then echo "the program ended at Select File"; wait $pid; exit 1; fi
+        if [ $answered = 0 ]; then echo "the box of Select File stayed after Return"; kill $pid; exit 1; fi
+        echo "the box of Select File came up and went on Return"
         # A press that comes just after the box went is kept off for a moment: Exit is pressed
         # again each second until the program ends.
         presses=20
