@@ -47,7 +47,7 @@ bool AllAnswer(std::vector<QByteArray> paths) {
     try {
         std::thread([looks, paths = std::move(paths)] {
             for (const QByteArray& path : paths) {
-                struct stat status {};
+                struct stat status = {};
                 ::stat(path.constData(), &status);  // an error is an answer too
             }
             const std::lock_guard lock(looks->mutex);
