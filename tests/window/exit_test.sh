@@ -149,46 +149,36 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
         wait $source || { echo "the window refused the drop"; return 1; }
     }
     if [ "$MODE" = --few-descriptors ]; then
-        prlimit --pid $pid --nofile=8: || { kill $pid; exit 1; }
-        drag "$DROPPED" || { kill $pid; exit 1; }
         box=""
         box_shown() {
             box=$(xdotool search --onlyvisible --name "^Veritab\$" | grep -vx "$window" | head -n 1)
             [ -n "$box" ]
         }
-        if ! within 20 box_shown; then
-            echo "no box showed for the file that could not be opened"
-            kill $pid
-            exit 1
-        fi
         box_gone() { ! xdotool search --onlyvisible --name "^Veritab\$" | grep -qx "$box"; }
-        answered=0
-        for _ in $(seq 10); do
-            ended && break
-            xdotool key Return
-            within 1 box_gone && { answered=1; break; }
-        done
-        if ended; then echo "the program ended with the box up"; wait $pid; exit 1; fi
-        if [ $answered = 0 ]; then echo "the box stayed after Return"; kill $pid; exit 1; fi
-        echo "the box came up and went on Return"
+        answer_box() {  # WHAT: a box shows for WHAT, and goes on Return; the program goes on
+            if ! within 20 box_shown; then
+                ended && { echo "the program ended at $1"; wait $pid; exit 1; }
+                echo "no box showed for $1"
+                kill $pid
+                exit 1
+            fi
+            local answered=0
+            for _ in $(seq 10); do
+                ended && break
+                xdotool key Return
+                within 1 box_gone && { answered=1; break; }
+            done
+            if ended; then echo "the program ended at $1"; wait $pid; exit 1; fi
+            if [ $answered = 0 ]; then echo "the box for $1 stayed after Return"; kill $pid; exit 1; fi
+            echo "the box for $1 came up and went on Return"
+        }
+        prlimit --pid $pid --nofile=8: || { kill $pid; exit 1; }
+        drag "$DROPPED" || { kill $pid; exit 1; }
+        answer_box "the file that could not be opened"
         # Select File: its dialog needs descriptors for threads of its own, and where none are
         # left a box says so, instead of the program ending.
         xdotool mousemove --window "$window" 173 100 click 1
-        if ! within 20 box_shown; then
-            ended && { echo "the program ended at Select File"; wait $pid; exit 1; }
-            echo "no box showed for the open dialog"
-            kill $pid
-            exit 1
-        fi
-        answered=0
-        for _ in $(seq 10); do
-            ended && break
-            xdotool key Return
-            within 1 box_gone && { answered=1; break; }
-        done
-        if ended; then echo "the program ended at Select File"; wait $pid; exit 1; fi
-        if [ $answered = 0 ]; then echo "the box of Select File stayed after Return"; kill $pid; exit 1; fi
-        echo "the box of Select File came up and went on Return"
+        answer_box "Select File"
         # A press that comes just after the box went is kept off for a moment: Exit is pressed
         # again each second until the program ends.
         presses=20
