@@ -52,46 +52,33 @@ int RunInChild(const std::function<ChildResult()>& work) {
 }
 
 int RunAsNormalUser(const std::function<ChildResult()>& work) {
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0) return kNotStarted;
-    if (child == 0) {
+    return RunInChild([&] {
         constexpr gid_t kNobody = 65534;
         if (geteuid() == 0 &&
             (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
             std::fprintf(stderr, "cannot become nobody: %s\n", std::strerror(errno));
-            std::_Exit(kStillRoot);
+            return kStillRoot;
         }
-        std::_Exit(work());
-    }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return kNotStarted;
-    return WEXITSTATUS(status);
+        return work();
+    });
 }
 
 int RunInMountNamespace(const std::function<ChildResult()>& work) {
-    std::fflush(nullptr);
     const uid_t uid = getuid();
     const gid_t gid = getgid();
-    const pid_t child = fork();
-    if (child < 0) return kNotStarted;
-    if (child == 0) {
+    return RunInChild([&] {
         const auto writeFile = [](const char* file, const std::string& text) {
             std::ofstream(file) << text;
         };
         if (uid != 0) {
-            if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) std::_Exit(kCannotMount);
+            if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return kCannotMount;
             writeFile("/proc/self/setgroups", "deny");
             writeFile("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1");
             writeFile("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
         } else if (unshare(CLONE_NEWNS) != 0) {
-            std::_Exit(kCannotMount);
+            return kCannotMount;
         }
-        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            std::_Exit(kCannotMount);
-        std::_Exit(work());
-    }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return kNotStarted;
-    return WEXITSTATUS(status);
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return kCannotMount;
+        return work();
+    });
 }
